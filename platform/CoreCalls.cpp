@@ -1,0 +1,159 @@
+#include "platform/CoreCalls.h"
+
+#include "platform/Exports.h"
+#include "platform/System.h"
+#include "platform/Utf8.h"
+
+namespace sys {
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+}  // namespace
+
+HMODULE CCoreCalls::LoadLibraryW(LPCWSTR name)
+{
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::wstring canonical = CanonicalLibraryName(name);
+    HMODULE module = KnownLibrary(canonical);
+    if (module == nullptr || !HasLibrary(canonical)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return module;
+}
+
+HMODULE CCoreCalls::GetModuleHandleW(LPCWSTR name)
+{
+    return name == nullptr ? nullptr : LoadLibraryW(name);
+}
+
+BOOL CCoreCalls::FreeLibrary(HMODULE module)
+{
+    if (LibraryName(module).empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+FARPROC CCoreCalls::GetProcAddress(HMODULE module, LPCSTR name)
+{
+    const std::wstring_view library = LibraryName(module);
+    if (library.empty() || name == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    FARPROC address = ExportedFunction(library, name);
+    if (address == nullptr || !HasFunction(library, name)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return address;
+}
+
+bool CCoreCalls::HasLibrary(std::wstring_view)
+{
+    return true;
+}
+
+bool CCoreCalls::HasFunction(std::wstring_view, std::string_view)
+{
+    return true;
+}
+
+DWORD CCoreCalls::GetLastError()
+{
+    return t_lastError;
+}
+
+void CCoreCalls::SetLastError(DWORD error)
+{
+    t_lastError = error;
+}
+
+BOOL CCoreCalls::CloseHandle(HANDLE)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+DWORD CCoreCalls::GetCurrentProcessId()
+{
+    return 0;
+}
+
+LPCWSTR CCoreCalls::GetCommandLineW()
+{
+    return L"";
+}
+
+DWORD CCoreCalls::GetEnvironmentVariableW(LPCWSTR, LPWSTR, DWORD)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
+
+DWORD CCoreCalls::GetLongPathNameW(LPCWSTR, LPWSTR, DWORD)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
+
+BOOL CCoreCalls::GetUserNameW(LPWSTR, LPDWORD)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+BOOL CCoreCalls::GetVersionExW(LPOSVERSIONINFOW)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+LANGID CCoreCalls::GetUserDefaultLangID()
+{
+    return 0x0409;
+}
+
+std::string CCoreCalls::WideToCodePage(std::wstring_view text)
+{
+    return WideToUtf8(text);
+}
+
+std::wstring CCoreCalls::CodePageToWide(std::string_view bytes)
+{
+    return Utf8ToWide(bytes);
+}
+
+// The forwarding calls.
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return Current().LoadLibraryW(name); }
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) { return Current().GetModuleHandleW(name); }
+BOOL WINAPI FreeLibrary(HMODULE module) { return Current().FreeLibrary(module); }
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) { return Current().GetProcAddress(module, name); }
+DWORD WINAPI GetLastError() { return Current().GetLastError(); }
+void WINAPI SetLastError(DWORD error) { Current().SetLastError(error); }
+BOOL WINAPI CloseHandle(HANDLE handle) { return Current().CloseHandle(handle); }
+DWORD WINAPI GetCurrentProcessId() { return Current().GetCurrentProcessId(); }
+LPCWSTR WINAPI GetCommandLineW() { return Current().GetCommandLineW(); }
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
+{
+    return Current().GetEnvironmentVariableW(name, buffer, size);
+}
+DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size)
+{
+    return Current().GetLongPathNameW(shortPath, longPath, size);
+}
+BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) { return Current().GetUserNameW(buffer, size); }
+BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) { return Current().GetVersionExW(info); }
+LANGID WINAPI GetUserDefaultLangID() { return Current().GetUserDefaultLangID(); }
+std::string WideToCodePage(std::wstring_view text) { return Current().WideToCodePage(text); }
+std::wstring CodePageToWide(std::string_view bytes) { return Current().CodePageToWide(bytes); }
+
+}  // namespace sys

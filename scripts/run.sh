@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Kestrove and runs it: the window where a display exists, otherwise the
+# Simple report on the terminal. Arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target kestrove-cli $( [ -f ui/qt/CMakeLists.txt ] && echo kestrove )
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/app/kestrove ]; then
+  exec build/app/kestrove "$@"
+fi
+exec build/app/kestrove-cli "$@"
