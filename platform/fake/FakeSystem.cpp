@@ -1,0 +1,9 @@
+#include "platform/fake/FakeSystem.h"
+
+namespace sys {
+
+CFakeSystem::CFakeSystem() = default;
+
+CFakeSystem::~CFakeSystem() = default;
+
+}  // namespace sys
