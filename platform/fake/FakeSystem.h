@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/System.h"
+#include "platform/fake/FakeCodePage.h"
 
 namespace sys {
 
@@ -14,6 +15,9 @@ public:
     ~CFakeSystem() override;
 
     // --- core: libraries, errors, the program and its user, text ---
+    void SetCodePage(FakeCodePage codePage) { m_codePage = codePage; }
+    std::string WideToCodePage(std::wstring_view text) override { return WideToFakeCodePage(m_codePage, text); }
+    std::wstring CodePageToWide(std::string_view bytes) override { return FakeCodePageToWide(m_codePage, bytes); }
 
     // --- processes ---
 
@@ -22,6 +26,9 @@ public:
     // --- services and drivers ---
 
     // --- COM and the firewall ---
+
+private:
+    FakeCodePage m_codePage = FakeCodePage::Utf8;
 };
 
 }  // namespace sys

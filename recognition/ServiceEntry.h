@@ -1,0 +1,13 @@
+// One installed service or driver, and the ordered list a listing keeps of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ServiceEntry {
+    std::wstring name;            // the display name
+    std::uint32_t processId = 0;  // the hosting process; 0 for drivers and system-process services
+};
+
+using ServiceList = std::vector<ServiceEntry>;
