@@ -26,13 +26,18 @@ using EmulatedProcessList = std::vector<EmulatedProcess>;
 // The program's list, refilled at every listing in emulation mode; the engine walks it.
 EmulatedProcessList& TheEmulatedProcessList();
 
-// Splits a process line into name, company and description.
+// Splits a process line into name, company and description: "name (company / description)".
+// Company and description are empty unless a "/" follows the "(".
 EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number);
 
 // The readers on text already in memory (the files' whole contents).
+// ReadServicesText appends one entry per line. ReadProcessesText empties processes and
+// fills it from the process lines; each service line ("-- name") gives the first entry
+// of that name the number of the last process line, or appends one.
 void ReadServicesText(std::string_view text, ServiceList& services);
 void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services);
 
-// The readers on the files in the current directory.
+// The readers on the files in the current directory. A file that cannot be read leaves
+// the service list as it was; ReadProcessesFile always empties TheEmulatedProcessList.
 void ReadServicesFile(ServiceList& services);
 void ReadProcessesFile(ServiceList& services);
