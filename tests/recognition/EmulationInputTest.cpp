@@ -1,0 +1,400 @@
+#include "recognition/EmulationInput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/System.h"
+#include "platform/fake/FakeSystem.h"
+#include "recognition/EmulationLines.h"
+
+namespace {
+
+using Services = std::vector<std::pair<std::wstring, std::uint32_t>>;
+
+Services Flatten(const ServiceList& services)
+{
+    Services out;
+    for (const ServiceEntry& entry : services) {
+        out.emplace_back(entry.name, entry.processId);
+    }
+    return out;
+}
+
+ServiceList MakeServices(const Services& entries)
+{
+    ServiceList out;
+    for (const auto& [name, id] : entries) {
+        out.push_back(ServiceEntry{name, id});
+    }
+    return out;
+}
+
+struct ProcessFields {
+    std::string name;
+    std::string company;
+    std::string description;
+    std::int32_t number;
+    bool operator==(const ProcessFields&) const = default;
+};
+
+void PrintTo(const ProcessFields& p, std::ostream* os)
+{
+    *os << "{\"" << p.name << "\", \"" << p.company << "\", \"" << p.description << "\", " << p.number << "}";
+}
+
+std::vector<ProcessFields> Flatten(const EmulatedProcessList& processes)
+{
+    std::vector<ProcessFields> out;
+    for (const EmulatedProcess& p : processes) {
+        out.push_back({p.name, p.company, p.description, p.number});
+    }
+    return out;
+}
+
+// --- splitting a process line ---
+
+struct ParseCase {
+    const char* line;
+    const char* name;
+    const char* company;
+    const char* description;
+};
+
+const ParseCase kParseCases[] = {
+    // The report's own shapes.
+    {"C:\\WINDOWS\\explorer.exe (Microsoft Corporation / Windows Explorer)", "C:\\WINDOWS\\explorer.exe",
+     "Microsoft Corporation", "Windows Explorer"},
+    {"smss.exe", "smss.exe", "", ""},
+    {"app.exe (Some Company / )", "app.exe", "Some Company", ""},
+    {"vsmon.exe (Zone Labs)", "vsmon.exe", "", ""},
+    {"", "", "", ""},
+    // Show PID puts the id in front of the name.
+    {"   4 C:\\x.exe (Co / Desc)", "   4 C:\\x.exe", "Co", "Desc"},
+    // Path names with "/" that are not a company separator.
+    {"/usr/sbin/sshd", "/usr/sbin/sshd", "", ""},
+    {"/usr/lib/a b/daemon --flag=x/y", "/usr/lib/a b/daemon --flag=x/y", "", ""},
+    {"/opt/app/bin/run (Zone Labs)", "/opt/app/bin/run", "", ""},
+    {"/usr/lib/systemd/systemd (The Org / System manager)", "/usr/lib/systemd/systemd", "The Org",
+     "System manager"},
+    {"/usr/bin/x (A/B Corp / Tool)", "/usr/bin/x", "A/B Corp", "Tool"},
+    // The split counts characters and does not look for the blanks.
+    {"x.exe(Co / Desc)", "x.ex", "Co", "Desc"},
+    {"x.exe (Co /Desc)", "x.exe", "Co", "esc"},
+    {"x.exe (Co / Desc) trailing text", "x.exe", "Co", "Desc"},
+    // Broken shapes: nothing may reach before the line or past its end.
+    {"(Co / Desc)", "(Co / Desc)", "Co", "Desc"},
+    {"(", "(", "", ""},
+    {"a(", "", "", ""},
+    {"x (Co /", "x", "Co", ""},
+    {"x (Co / ", "x", "Co", ""},
+    {"x (/", "x", "/", ""},
+    {"x (Co / Desc", "x", "Co", "Desc"},
+    {"x (a) b / c", "x", "a) b", "c"},
+    {"x (/ y)", "x", "/ y)", "y"},
+    {"x )(/", "x ", "/", ""},
+};
+
+TEST(ParseProcessLineTest, SplitsNameCompanyAndDescription)
+{
+    for (const ParseCase& c : kParseCases) {
+        SCOPED_TRACE(c.line);
+        const EmulatedProcess p = ParseProcessLine(c.line, 7);
+        EXPECT_EQ(p.name, c.name);
+        EXPECT_EQ(p.company, c.company);
+        EXPECT_EQ(p.description, c.description);
+        EXPECT_EQ(p.number, 7);
+    }
+}
+
+TEST(ParseProcessLineTest, KeepsBytesOutsideAsciiAsTheyStand)
+{
+    const std::string line = "caf\xC3\xA9\xFF.exe (\xE9tude / \x80)";
+    const EmulatedProcess p = ParseProcessLine(line, 1);
+    EXPECT_EQ(p.name, "caf\xC3\xA9\xFF.exe");
+    EXPECT_EQ(p.company, "\xE9tude");
+    EXPECT_EQ(p.description, "\x80");
+}
+
+// --- lines ---
+
+struct LinesCase {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+TEST(EmulationLinesTest, SplitsAtLineFeeds)
+{
+    const LinesCase cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"\n", {""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\r\n", {"a\r"}},
+        {"a\rb\n", {"a\rb"}},
+        {"a\r", {"a\r"}},
+        {std::string("a\0b\nc", 5), {std::string_view("a\0b", 3), "c"}},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+    }
+}
+
+// --- services.txt ---
+
+TEST(ReadServicesTextTest, AppendsOneEntryPerLineWithIdZero)
+{
+    ServiceList services = MakeServices({{L"Live", 12}});
+    ReadServicesText("Alpha\r\n\r\nBeta Service\nlast", services);
+    EXPECT_EQ(Flatten(services),
+              (Services{{L"Live", 12}, {L"Alpha", 0}, {L"", 0}, {L"Beta Service", 0}, {L"last", 0}}));
+}
+
+TEST(ReadServicesTextTest, EmptyTextAddsNothing)
+{
+    ServiceList services = MakeServices({{L"Live", 12}});
+    ReadServicesText("", services);
+    EXPECT_EQ(Flatten(services), (Services{{L"Live", 12}}));
+}
+
+// --- processes.txt ---
+
+TEST(ReadProcessesTextTest, ProcessLinesAreNumberedAndServiceLinesAssignTheLastNumber)
+{
+    ServiceList services = MakeServices({{L"A", 0}, {L"B", 0}, {L"A", 0}, {L"Late", 0}});
+    EmulatedProcessList processes = {ParseProcessLine("stale.exe", 99)};
+
+    const std::string text =
+        "-- First\r\n"                      // before any process: id 0, appended
+        "p1.exe (Co / D)\r\n"               // 1
+        "-- B\r\n"                          // B keeps its place, gets 1
+        "-- New\r\n"                        // only here: appended with 1
+        "\r\n"                              // an empty process line: 2
+        "-- A\r\n"                          // the first "A" gets 2, the second stays 0
+        "p3\n"                              // 3
+        "-- New\n"                          // the later process wins: 3
+        "-- b\n"                            // another case: a second entry
+        "-\n"                               // too short: an empty name
+        "--\n"                              // the same empty name
+        "---\n"                             // exactly the prefix: the same empty name
+        "-- Late";                          // no final line feed
+    ReadProcessesText(text, processes, services);
+
+    EXPECT_EQ(Flatten(processes), (std::vector<ProcessFields>{
+                                      {"p1.exe", "Co", "D", 1},
+                                      {"", "", "", 2},
+                                      {"p3", "", "", 3},
+                                  }));
+    EXPECT_EQ(Flatten(services), (Services{
+                                     {L"A", 2},
+                                     {L"B", 1},
+                                     {L"A", 0},
+                                     {L"Late", 3},
+                                     {L"First", 0},
+                                     {L"New", 3},
+                                     {L"b", 3},
+                                     {L"", 3},
+                                 }));
+}
+
+TEST(ReadProcessesTextTest, ServiceLineBeforeAnyProcessMatchesExistingEntryWithIdZero)
+{
+    ServiceList services = MakeServices({{L"Early", 5}});
+    EmulatedProcessList processes;
+    ReadProcessesText("-- Early\nproc\n", processes, services);
+    EXPECT_EQ(Flatten(services), (Services{{L"Early", 0}}));
+    EXPECT_EQ(Flatten(processes), (std::vector<ProcessFields>{{"proc", "", "", 1}}));
+}
+
+TEST(ReadProcessesTextTest, EmptyTextEmptiesTheProcessesAndKeepsTheServices)
+{
+    ServiceList services = MakeServices({{L"S", 4}});
+    EmulatedProcessList processes = {ParseProcessLine("old", 1)};
+    ReadProcessesText("", processes, services);
+    EXPECT_TRUE(processes.empty());
+    EXPECT_EQ(Flatten(services), (Services{{L"S", 4}}));
+}
+
+TEST(ReadProcessesTextTest, AnEntryAppendedByAServiceLineIsFoundByALaterOne)
+{
+    // Many names so that the look-up has to keep its index up to date while the list
+    // grows (and moves in memory).
+    ServiceList services;
+    EmulatedProcessList processes;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "p" + std::to_string(i) + "\n-- s" + std::to_string(i) + "\n-- s" + std::to_string(i / 2) + "\n";
+    }
+    ReadProcessesText(text, processes, services);
+    ASSERT_EQ(processes.size(), 300u);
+    ASSERT_EQ(services.size(), 300u);
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        EXPECT_EQ(services[i].name, L"s" + std::to_wstring(i));
+        // s(i) is last named after p(2i+1) when that exists, else after p(i).
+        const std::size_t last = 2 * i + 1 < 300 ? 2 * i + 1 : i;
+        EXPECT_EQ(services[i].processId, last + 1) << i;
+    }
+}
+
+// --- code page ---
+
+TEST(EmulationCodePageTest, ServiceNamesAreWidenedInTheUsersCodePage)
+{
+    {
+        // No system installed: UTF-8, and every undecodable byte becomes U+FFFD.
+        ServiceList services;
+        EmulatedProcessList processes;
+        ReadServicesText("caf\xC3\xA9\nbad\xFF\xFEx", services);
+        ReadProcessesText("p\n-- \xC3(\n-- caf\xC3\xA9", processes, services);
+        EXPECT_EQ(Flatten(services),
+                  (Services{{L"caf\u00E9", 1}, {L"bad\uFFFD\uFFFDx", 0}, {L"\uFFFD(", 1}}));
+    }
+    {
+        sys::CFakeSystem fake;
+        fake.SetCodePage(sys::FakeCodePage::Latin1);
+        sys::CScopedSystem scoped(fake);
+        ServiceList services;
+        EmulatedProcessList processes;
+        ReadServicesText("caf\xE9", services);
+        ReadProcessesText("p\n-- caf\xE9\n-- caf\xC3\xA9", processes, services);
+        EXPECT_EQ(Flatten(services), (Services{{L"caf\u00E9", 1}, {L"caf\u00C3\u00A9", 1}}));
+    }
+}
+
+// --- the mode flag ---
+
+TEST(EmulationModeTest, FlagKeepsWhatWasSet)
+{
+    const bool before = EmulationMode();
+    SetEmulationMode(true);
+    EXPECT_TRUE(EmulationMode());
+    SetEmulationMode(false);
+    EXPECT_FALSE(EmulationMode());
+    SetEmulationMode(before);
+}
+
+// --- the files in the current directory ---
+
+class EmulationFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        m_previous = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kestrove-emulation-" + std::to_string(random()) + "-" + std::to_string(random()));
+        std::filesystem::create_directory(m_dir);
+        std::filesystem::current_path(m_dir);
+        TheEmulatedProcessList() = {ParseProcessLine("stale.exe", 42)};
+    }
+
+    void TearDown() override
+    {
+        TheEmulatedProcessList().clear();
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    static void Write(const char* name, const std::string& bytes)
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << bytes;
+    }
+
+private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(EmulationFilesTest, ReadsBothFilesAsTheyStand)
+{
+    // A Ctrl-Z and CR LF pairs: a reader in text mode would stop or change them.
+    Write("services.txt", "Firewall\r\nAntivirus\r\nSpy\x1Aware");
+    Write("processes.txt",
+          "C:\\fw.exe (Fw Inc / Firewall)\r\n"
+          "-- Antivirus\r\n"
+          "-- Extra\r\n"
+          "\x1A.exe\r\n"
+          "-- Spy\x1Aware");
+    ServiceList services;
+    ReadServicesFile(services);
+    ReadProcessesFile(services);
+
+    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{
+                                                     {"C:\\fw.exe", "Fw Inc", "Firewall", 1},
+                                                     {"\x1A.exe", "", "", 2},
+                                                 }));
+    EXPECT_EQ(Flatten(services), (Services{{L"Firewall", 0}, {L"Antivirus", 1}, {L"Spy\x1A" L"ware", 2}, {L"Extra", 1}}));
+}
+
+TEST_F(EmulationFilesTest, MissingFilesLeaveTheServicesAndAnEmptyProcessList)
+{
+    ServiceList services = MakeServices({{L"Kept", 3}});
+    ReadServicesFile(services);
+    ReadProcessesFile(services);
+    EXPECT_EQ(Flatten(services), (Services{{L"Kept", 3}}));
+    EXPECT_TRUE(TheEmulatedProcessList().empty());
+}
+
+TEST_F(EmulationFilesTest, MissingServicesFileStillTakesServicesFromProcesses)
+{
+    Write("processes.txt", "a.exe\n-- Only Here\n");
+    ServiceList services;
+    ReadServicesFile(services);
+    ReadProcessesFile(services);
+    EXPECT_EQ(Flatten(services), (Services{{L"Only Here", 1}}));
+    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{{"a.exe", "", "", 1}}));
+}
+
+TEST_F(EmulationFilesTest, UnreadableFilesCountAsMissing)
+{
+    std::filesystem::create_directory("processes.txt");
+    std::filesystem::create_directory("services.txt");
+    ServiceList services = MakeServices({{L"Kept", 3}});
+    ReadServicesFile(services);
+    ReadProcessesFile(services);
+    EXPECT_EQ(Flatten(services), (Services{{L"Kept", 3}}));
+    EXPECT_TRUE(TheEmulatedProcessList().empty());
+}
+
+TEST_F(EmulationFilesTest, EachReadReplacesTheProcessesOfTheLastOne)
+{
+    Write("processes.txt", "one\ntwo\n");
+    ServiceList services;
+    ReadProcessesFile(services);
+    ASSERT_EQ(TheEmulatedProcessList().size(), 2u);
+
+    Write("processes.txt", "three\n");
+    ReadProcessesFile(services);
+    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{{"three", "", "", 1}}));
+}
+
+TEST_F(EmulationFilesTest, LargeFileIsReadWhole)
+{
+    // Larger than one read of the reader, with a line across the boundary.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "process-number-" + std::to_string(i) + ".exe (Co / D)\n";
+    }
+    Write("processes.txt", text);
+    ServiceList services;
+    ReadProcessesFile(services);
+    ASSERT_EQ(TheEmulatedProcessList().size(), 20000u);
+    for (int i = 0; i < 20000; ++i) {
+        const EmulatedProcess& p = TheEmulatedProcessList()[static_cast<std::size_t>(i)];
+        ASSERT_EQ(p.name, "process-number-" + std::to_string(i) + ".exe") << i;
+        ASSERT_EQ(p.number, i + 1);
+    }
+}
+
+}  // namespace
