@@ -21,7 +21,7 @@ const std::array<const wchar_t*, 3> kLibraries = {L"psapi", L"kernel32", L"ntdll
 
 const Export kExports[] = {
     {L"psapi", "EnumProcesses", ToFarProc(&sys::EnumProcesses)},
-    {L"psapi", "KestroveModules", ToFarProc(&sys::KestroveModules)},
+    {L"psapi", kModuleListFunction, ToFarProc(&sys::KestroveModules)},
     {L"psapi", "GetModuleFileNameExW", ToFarProc(&sys::GetModuleFileNameExW)},
     {L"psapi", "GetProcessMemoryInfo", ToFarProc(&sys::GetProcessMemoryInfo)},
     {L"kernel32", "CreateToolhelp32Snapshot", ToFarProc(&sys::CreateToolhelp32Snapshot)},

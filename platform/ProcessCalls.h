@@ -6,6 +6,14 @@
 
 namespace sys {
 
+// The name under which PSAPI exports the function that lists a process's module
+// handles: the platform's own name on Windows, ours elsewhere.
+#ifdef _WIN32
+inline constexpr char kModuleListFunction[] = "EnumProcessModules";
+#else
+inline constexpr char kModuleListFunction[] = "KestroveModules";
+#endif
+
 class CProcessCalls {
 public:
     virtual ~CProcessCalls() = default;
