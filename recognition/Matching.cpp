@@ -1,0 +1,93 @@
+#include "recognition/Matching.h"
+
+#include <span>
+
+namespace {
+
+// True when the fragment, lower-cased, occurs in the already lower-cased subject.
+bool ContainsIgnoringCase(std::wstring_view lowerSubject, std::wstring_view fragment)
+{
+    return lowerSubject.find(AsciiLower(fragment)) != std::wstring_view::npos;
+}
+
+void MatchTable(std::wstring_view lowerName, ProcessTable table, std::span<const ProcessTableRow> rows,
+                std::span<std::int32_t> counts, bool ownProcess, std::vector<ProcessMatch>& matches)
+{
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (ContainsIgnoringCase(lowerName, rows[row].fragment)) {
+            matches.push_back({table, row});
+            if (!ownProcess) {
+                ++counts[row];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::wstring AsciiLower(std::wstring_view text)
+{
+    std::wstring lower(text);
+    for (wchar_t& c : lower) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return lower;
+}
+
+std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
+{
+    switch (match.table) {
+    case ProcessTable::Firewall:
+        return FirewallProcessTable.at(match.row).label;
+    case ProcessTable::Antivirus:
+        return AntivirusProcessTable.at(match.row).label;
+    case ProcessTable::Antispyware:
+        return AntispywareProcessTable.at(match.row).label;
+    }
+    return {};
+}
+
+std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProcess,
+                                           RecognitionCounters& counters)
+{
+    const std::wstring lowerName = AsciiLower(name);
+    std::vector<ProcessMatch> matches;
+    MatchTable(lowerName, ProcessTable::Firewall, FirewallProcessTable, counters.firewall, ownProcess, matches);
+    MatchTable(lowerName, ProcessTable::Antivirus, AntivirusProcessTable, counters.antivirus, ownProcess,
+               matches);
+    MatchTable(lowerName, ProcessTable::Antispyware, AntispywareProcessTable, counters.antispyware,
+               ownProcess, matches);
+    return matches;
+}
+
+bool MatchCompany(std::wstring_view company, RecognitionCounters& counters)
+{
+    const std::wstring lowerCompany = AsciiLower(company);
+    bool any = false;
+    for (std::size_t row = 0; row < VendorCompanyTable.size(); ++row) {
+        if (ContainsIgnoringCase(lowerCompany, VendorCompanyTable[row].company)) {
+            ++counters.company[row];
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters)
+{
+    for (std::size_t row = 0; row < ServiceNameTable.size(); ++row) {
+        if (name.find(ServiceNameTable[row].fragment) != std::wstring_view::npos) {
+            ++counters.serviceFragment[row];
+            return ServiceMatch{row, ServiceColumn::Fragment, ServiceNameTable[row].vendor};
+        }
+    }
+    for (std::size_t row = 0; row < ServiceNameTable.size(); ++row) {
+        if (name.find(ServiceNameTable[row].vendor) != std::wstring_view::npos) {
+            ++counters.serviceVendor[row];
+            return ServiceMatch{row, ServiceColumn::Vendor, ServiceNameTable[row].vendor};
+        }
+    }
+    return std::nullopt;
+}
