@@ -6,6 +6,8 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeCodePage.h"
+#include "platform/fake/FakeCore.h"
+#include "platform/fake/FakeProcesses.h"
 
 namespace sys {
 
@@ -18,8 +20,63 @@ public:
     void SetCodePage(FakeCodePage codePage) { m_codePage = codePage; }
     std::string WideToCodePage(std::wstring_view text) override { return WideToFakeCodePage(m_codePage, text); }
     std::wstring CodePageToWide(std::string_view bytes) override { return FakeCodePageToWide(m_codePage, bytes); }
+    // Libraries and functions taken away, load counts, the system version, the
+    // program's own id, command line, user, environment and long path names.
+    CFakeCore& Core() { return m_core; }
+    HMODULE LoadLibraryW(LPCWSTR name) override;
+    HMODULE GetModuleHandleW(LPCWSTR name) override;
+    BOOL FreeLibrary(HMODULE module) override;
+    bool HasLibrary(std::wstring_view canonicalName) override { return m_core.HasLibrary(canonicalName); }
+    bool HasFunction(std::wstring_view library, std::string_view function) override
+    {
+        return m_core.HasFunction(library, function);
+    }
+    BOOL CloseHandle(HANDLE handle) override { return m_processes.CloseHandle(handle); }
+    DWORD GetCurrentProcessId() override { return m_core.CurrentProcessId(); }
+    LPCWSTR GetCommandLineW() override { return m_core.CommandLine(); }
+    DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) override
+    {
+        return m_core.GetEnvironmentVariableW(name, buffer, size);
+    }
+    DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) override
+    {
+        return m_core.GetLongPathNameW(shortPath, longPath, size);
+    }
+    BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) override { return m_core.GetUserNameW(buffer, size); }
+    BOOL GetVersionExW(LPOSVERSIONINFOW info) override { return m_core.GetVersionExW(info); }
 
+private:
+    CFakeCore m_core;
+
+public:
     // --- processes ---
+    // The processes, their handles and what fails (FakeProcesses.h).
+    CFakeProcesses& Processes() { return m_processes; }
+    BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) override;
+    BOOL KestroveModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded) override;
+    DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size) override;
+    BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes) override;
+    HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) override;
+    BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry) override;
+    BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) override;
+    BOOL Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry) override;
+    BOOL Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry) override;
+    HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId) override;
+    NTSTATUS NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info, ULONG infoLength,
+                                       PULONG returnLength) override;
+    BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* bytesRead) override;
+    BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) override;
+    BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD infoLength,
+                             PDWORD returnLength) override;
+    BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
+                           LPDWORD domainSize, PSID_NAME_USE use) override;
+    BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel,
+                         LPFILETIME user) override;
+
+private:
+    CFakeProcesses m_processes;
+
+public:
 
     // --- version resources ---
 

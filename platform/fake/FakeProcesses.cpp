@@ -1,0 +1,591 @@
+#include "platform/fake/FakeProcesses.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/System.h"
+
+namespace sys {
+
+namespace {
+
+// NTSTATUS values of the native query.
+constexpr NTSTATUS kStatusSuccess = 0;
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003u);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004u);
+constexpr NTSTATUS kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008u);
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022u);
+
+constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+
+// The fake's security identifier: revision 1, one sub-authority (the id of the
+// process whose token it came from), and an authority no real system uses.
+constexpr std::size_t kSidSize = 12;
+constexpr std::uint8_t kSidAuthority[6] = {'K', 'S', 'T', 'R', 'V', '1'};
+
+BOOL Fail(DWORD error)
+{
+    sys::SetLastError(error);
+    return FALSE;
+}
+
+std::wstring_view BaseName(std::wstring_view path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+template <std::size_t N>
+void CopyCut(WCHAR (&buffer)[N], std::wstring_view text)
+{
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::copy_n(text.data(), length, buffer);
+    buffer[length] = L'\0';
+}
+
+}  // namespace
+
+FakeProcess& FakeProcess::AddModule(std::wstring path)
+{
+    modules.push_back(FakeModule{std::move(path), true});
+    return *this;
+}
+
+CFakeProcesses::CFakeProcesses() = default;
+
+FakeProcess& CFakeProcesses::Add(DWORD id, std::wstring executablePath)
+{
+    Entry entry;
+    entry.process.id = id;
+    entry.process.modules.push_back(FakeModule{std::move(executablePath), true});
+    m_processes.push_back(std::move(entry));
+    return m_processes.back().process;
+}
+
+FakeProcess& CFakeProcesses::AddIdleProcess()
+{
+    Entry entry;
+    entry.process.id = 0;
+    entry.process.exeName = L"[System Process]";
+    entry.process.openError = ERROR_INVALID_PARAMETER;
+    m_processes.push_back(std::move(entry));
+    return m_processes.back().process;
+}
+
+FakeProcess* CFakeProcesses::Find(DWORD id)
+{
+    Entry* entry = FindEntry(id);
+    return entry == nullptr ? nullptr : &entry->process;
+}
+
+void CFakeProcesses::End(DWORD id)
+{
+    if (Entry* entry = FindEntry(id)) {
+        entry->running = false;
+    }
+}
+
+std::size_t CFakeProcesses::OpenHandleCount(FakeHandleKind kind) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_handles.begin(), m_handles.end(), [kind](const auto& h) { return h.second.kind == kind; }));
+}
+
+HMODULE CFakeProcesses::ModuleHandle(std::size_t index)
+{
+    return reinterpret_cast<HMODULE>(std::uintptr_t{0x00400000} + index * 0x10000);
+}
+
+CFakeProcesses::Entry* CFakeProcesses::FindEntry(DWORD id)
+{
+    for (Entry& entry : m_processes) {
+        if (entry.process.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+CFakeProcesses::Entry* CFakeProcesses::Running(DWORD id)
+{
+    Entry* entry = FindEntry(id);
+    if (entry == nullptr || !entry->running || entry->process.callsBeforeExit == 0) {
+        return nullptr;
+    }
+    return entry;
+}
+
+void CFakeProcesses::CountCall(Entry& entry)
+{
+    int& left = entry.process.callsBeforeExit;
+    if (left > 0 && --left == 0) {
+        entry.running = false;
+    }
+}
+
+HANDLE CFakeProcesses::NewHandle(Handle handle)
+{
+    HANDLE value = reinterpret_cast<HANDLE>(m_nextHandle);
+    m_nextHandle += 4;
+    m_handles.emplace(value, std::move(handle));
+    return value;
+}
+
+CFakeProcesses::Handle* CFakeProcesses::FindHandle(HANDLE handle, FakeHandleKind kind)
+{
+    auto it = m_handles.find(handle);
+    if (it == m_handles.end()) {
+        return nullptr;
+    }
+    const FakeHandleKind found = it->second.kind;
+    const bool snapshot = found == FakeHandleKind::ProcessSnapshot || found == FakeHandleKind::ModuleSnapshot;
+    const bool wantSnapshot = kind == FakeHandleKind::ProcessSnapshot || kind == FakeHandleKind::ModuleSnapshot;
+    if (found == kind || (snapshot && wantSnapshot)) {
+        return &it->second;
+    }
+    return nullptr;
+}
+
+CFakeProcesses::Entry* CFakeProcesses::ProcessOf(HANDLE process, DWORD access)
+{
+    Handle* handle = FindHandle(process, FakeHandleKind::Process);
+    if (handle == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if ((handle->access & access) != access) {
+        Fail(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return FindEntry(handle->processId);
+}
+
+BOOL CFakeProcesses::CloseHandle(HANDLE handle)
+{
+    if (m_handles.erase(handle) == 0) {
+        ++m_badCloses;
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    return TRUE;
+}
+
+BOOL CFakeProcesses::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned)
+{
+    m_enumProcessesSizes.push_back(bytes);
+    if (m_enumProcessesError != ERROR_SUCCESS) {
+        return Fail(m_enumProcessesError);
+    }
+    if (bytesReturned == nullptr || (processIds == nullptr && bytes != 0)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    // A list that does not fit fills the buffer and says nothing more.
+    const std::size_t room = bytes / sizeof(DWORD);
+    std::size_t count = 0;
+    for (Entry& entry : m_processes) {
+        if (!entry.running) {
+            continue;
+        }
+        if (count < room) {
+            processIds[count++] = entry.process.id;
+        }
+        if (entry.process.callsBeforeExit == 0) {
+            entry.running = false;
+        }
+    }
+    *bytesReturned = static_cast<DWORD>(count * sizeof(DWORD));
+    return TRUE;
+}
+
+BOOL CFakeProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
+{
+    m_moduleListSizes.push_back(bytes);
+    Entry* entry = ProcessOf(process, kQueryAndRead);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (!entry->running || !entry->process.moduleList) {
+        return Fail(ERROR_PARTIAL_COPY);
+    }
+    if (bytesNeeded == nullptr || (modules == nullptr && bytes != 0)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const std::size_t count = entry->process.modules.size();
+    const std::size_t room = bytes / sizeof(HMODULE);
+    for (std::size_t i = 0; i < count && i < room; ++i) {
+        modules[i] = ModuleHandle(i);
+    }
+    *bytesNeeded = static_cast<DWORD>(count * sizeof(HMODULE));
+    return TRUE;
+}
+
+DWORD CFakeProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size)
+{
+    Entry* entry = ProcessOf(process, kQueryAndRead);
+    if (entry == nullptr) {
+        return 0;
+    }
+    if (!entry->running) {
+        return Fail(ERROR_PARTIAL_COPY);
+    }
+    const std::vector<FakeModule>& modules = entry->process.modules;
+    std::size_t index = modules.size();
+    if (module == nullptr) {
+        index = 0;  // the executable
+    } else {
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            if (ModuleHandle(i) == module) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index >= modules.size()) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (!modules[index].nameReadable) {
+        return Fail(ERROR_PARTIAL_COPY);
+    }
+    if (fileName == nullptr || size == 0) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    // A longer name is cut and terminated; the call still succeeds.
+    const std::wstring& path = modules[index].path;
+    const std::size_t length = std::min<std::size_t>(path.size(), size - 1);
+    std::wmemcpy(fileName, path.data(), length);
+    fileName[length] = L'\0';
+    return static_cast<DWORD>(length);
+}
+
+BOOL CFakeProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes)
+{
+    Entry* entry = ProcessOf(process, kQueryAndRead);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (counters == nullptr || bytes < sizeof(PROCESS_MEMORY_COUNTERS)) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    if (!entry->process.memoryInfoReadable) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    *counters = PROCESS_MEMORY_COUNTERS{};
+    counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+    counters->PeakWorkingSetSize = entry->process.peakWorkingSetSize;
+    counters->WorkingSetSize = entry->process.workingSetSize;
+    return TRUE;
+}
+
+HANDLE CFakeProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId, DWORD currentProcessId)
+{
+    if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPMODULE)) == 0) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    Handle snapshot;
+    snapshot.kind = (flags & TH32CS_SNAPPROCESS) != 0 ? FakeHandleKind::ProcessSnapshot : FakeHandleKind::ModuleSnapshot;
+    if ((flags & TH32CS_SNAPMODULE) != 0) {
+        const DWORD id = processId == 0 ? currentProcessId : processId;
+        Entry* entry = Running(id);
+        if (entry == nullptr) {
+            Fail(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (entry->process.openError != ERROR_SUCCESS) {
+            Fail(entry->process.openError);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!entry->process.moduleSnapshot) {
+            Fail(ERROR_PARTIAL_COPY);
+            return INVALID_HANDLE_VALUE;
+        }
+        CountCall(*entry);
+        const std::vector<FakeModule>& modules = entry->process.modules;
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            MODULEENTRY32W module = {};
+            module.dwSize = sizeof(MODULEENTRY32W);
+            module.th32ModuleID = 1;
+            module.th32ProcessID = id;
+            module.GlblcntUsage = 0xFFFF;
+            module.ProccntUsage = 0xFFFF;
+            module.hModule = ModuleHandle(i);
+            module.modBaseAddr = reinterpret_cast<BYTE*>(module.hModule);
+            module.modBaseSize = 0x10000;
+            CopyCut(module.szModule, BaseName(modules[i].path));
+            CopyCut(module.szExePath, modules[i].path);
+            snapshot.modules.push_back(module);
+        }
+        snapshot.processId = id;
+    }
+    if ((flags & TH32CS_SNAPPROCESS) != 0) {
+        if (m_processSnapshotError != ERROR_SUCCESS) {
+            Fail(m_processSnapshotError);
+            return INVALID_HANDLE_VALUE;
+        }
+        for (Entry& entry : m_processes) {
+            if (!entry.running) {
+                continue;
+            }
+            const FakeProcess& p = entry.process;
+            PROCESSENTRY32W record = {};
+            record.dwSize = sizeof(PROCESSENTRY32W);
+            record.th32ProcessID = p.id;
+            record.th32ModuleID = 0;
+            record.cntThreads = 1;
+            record.th32ParentProcessID = p.parentId;
+            record.pcPriClassBase = 8;
+            const std::wstring_view name =
+                !p.exeName.empty() || p.modules.empty() ? std::wstring_view(p.exeName) : BaseName(p.modules[0].path);
+            CopyCut(record.szExeFile, name);
+            snapshot.processes.push_back(record);
+            if (p.callsBeforeExit == 0) {
+                entry.running = false;
+            }
+        }
+    }
+    return NewHandle(std::move(snapshot));
+}
+
+BOOL CFakeProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
+{
+    Handle* handle = FindHandle(snapshot, FakeHandleKind::ProcessSnapshot);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    handle->next = 0;
+    return Process32NextW(snapshot, entry);
+}
+
+BOOL CFakeProcesses::Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
+{
+    Handle* handle = FindHandle(snapshot, FakeHandleKind::ProcessSnapshot);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (entry == nullptr || entry->dwSize != sizeof(PROCESSENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    if (handle->next >= handle->processes.size()) {
+        return Fail(ERROR_NO_MORE_FILES);
+    }
+    *entry = handle->processes[handle->next++];
+    return TRUE;
+}
+
+BOOL CFakeProcesses::Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry)
+{
+    Handle* handle = FindHandle(snapshot, FakeHandleKind::ModuleSnapshot);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    handle->next = 0;
+    return Module32NextW(snapshot, entry);
+}
+
+BOOL CFakeProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
+{
+    Handle* handle = FindHandle(snapshot, FakeHandleKind::ModuleSnapshot);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (entry == nullptr || entry->dwSize != sizeof(MODULEENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    if (handle->next >= handle->modules.size()) {
+        return Fail(ERROR_NO_MORE_FILES);
+    }
+    *entry = handle->modules[handle->next++];
+    return TRUE;
+}
+
+HANDLE CFakeProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
+{
+    Entry* entry = Running(processId);
+    if (entry == nullptr) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (entry->process.openError != ERROR_SUCCESS) {
+        Fail(entry->process.openError);
+        return nullptr;
+    }
+    CountCall(*entry);
+    ++m_opens;
+    Handle handle;
+    handle.kind = FakeHandleKind::Process;
+    handle.processId = processId;
+    handle.access = access;
+    return NewHandle(std::move(handle));
+}
+
+NTSTATUS CFakeProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info,
+                                                   ULONG infoLength, PULONG returnLength)
+{
+    Handle* handle = FindHandle(process, FakeHandleKind::Process);
+    if (handle == nullptr) {
+        return kStatusInvalidHandle;
+    }
+    if ((handle->access & PROCESS_QUERY_INFORMATION) == 0) {
+        return kStatusAccessDenied;
+    }
+    if (infoClass != ProcessBasicInformation) {
+        return kStatusInvalidInfoClass;
+    }
+    if (info == nullptr || infoLength != ProcessImageLayout::kBasicInformationSize) {
+        return kStatusInfoLengthMismatch;
+    }
+    const Entry* entry = FindEntry(handle->processId);
+    if (entry == nullptr || !entry->process.basicInformation) {
+        return kStatusAccessDenied;
+    }
+    const std::uint32_t block[6] = {
+        0x103,  // still active
+        entry->process.image.EnvironmentBlock(), 1, 8, entry->process.id, entry->process.parentId};
+    std::memcpy(info, block, sizeof(block));
+    if (returnLength != nullptr) {
+        *returnLength = sizeof(block);
+    }
+    return kStatusSuccess;
+}
+
+BOOL CFakeProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size,
+                                       SIZE_T* bytesRead)
+{
+    if (bytesRead != nullptr) {
+        *bytesRead = 0;
+    }
+    Entry* entry = ProcessOf(process, PROCESS_VM_READ);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (!entry->running) {
+        return Fail(ERROR_PARTIAL_COPY);
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::size_t copied = 0;
+    if (at <= 0xFFFFFFFFu && buffer != nullptr) {
+        copied = entry->process.image.Read(static_cast<ADDRESS32>(at), buffer, size);
+    }
+    if (bytesRead != nullptr) {
+        *bytesRead = copied;
+    }
+    // Like the real call, a read that runs into memory that cannot be read fails but
+    // reports what it copied.
+    if (copied < size) {
+        return Fail(ERROR_PARTIAL_COPY);
+    }
+    return TRUE;
+}
+
+BOOL CFakeProcesses::OpenProcessToken(HANDLE process, DWORD access, PHANDLE token)
+{
+    Entry* entry = ProcessOf(process, PROCESS_QUERY_INFORMATION);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (token == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!entry->process.tokenOpens) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    Handle handle;
+    handle.kind = FakeHandleKind::Token;
+    handle.processId = entry->process.id;
+    handle.access = access;
+    *token = NewHandle(std::move(handle));
+    return TRUE;
+}
+
+BOOL CFakeProcesses::GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info,
+                                         DWORD infoLength, PDWORD returnLength)
+{
+    Handle* handle = FindHandle(token, FakeHandleKind::Token);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if ((handle->access & TOKEN_QUERY) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (infoClass != TokenUser || returnLength == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const Entry* entry = FindEntry(handle->processId);
+    if (entry == nullptr || !entry->process.tokenReadable) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    // The identifier follows the TOKEN_USER that points at it, in the caller's buffer.
+    const DWORD needed = static_cast<DWORD>(sizeof(TOKEN_USER) + kSidSize);
+    *returnLength = needed;
+    if (info == nullptr || infoLength < needed) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    auto* bytes = static_cast<std::uint8_t*>(info);
+    std::uint8_t* sid = bytes + sizeof(TOKEN_USER);
+    sid[0] = 1;
+    sid[1] = 1;
+    std::memcpy(sid + 2, kSidAuthority, sizeof(kSidAuthority));
+    const std::uint32_t id = entry->process.id;
+    std::memcpy(sid + 8, &id, sizeof(id));
+    TOKEN_USER user = {};
+    user.User.Sid = sid;
+    user.User.Attributes = 0;
+    std::memcpy(bytes, &user, sizeof(user));
+    return TRUE;
+}
+
+BOOL CFakeProcesses::LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
+                                       LPDWORD domainSize, PSID_NAME_USE use)
+{
+    if (systemName != nullptr && *systemName != L'\0') {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    if (sid == nullptr || nameSize == nullptr || domainSize == nullptr || use == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(sid);
+    if (bytes[0] != 1 || bytes[1] != 1 || std::memcmp(bytes + 2, kSidAuthority, sizeof(kSidAuthority)) != 0) {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    std::uint32_t id = 0;
+    std::memcpy(&id, bytes + 8, sizeof(id));
+    const Entry* entry = FindEntry(id);
+    if (entry == nullptr || entry->process.account.empty()) {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    const std::wstring& account = entry->process.account;
+    const std::wstring& domainName = entry->process.domain;
+    if (name == nullptr || domain == nullptr || *nameSize < account.size() + 1 || *domainSize < domainName.size() + 1) {
+        *nameSize = static_cast<DWORD>(account.size() + 1);
+        *domainSize = static_cast<DWORD>(domainName.size() + 1);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::wmemcpy(name, account.c_str(), account.size() + 1);
+    std::wmemcpy(domain, domainName.c_str(), domainName.size() + 1);
+    *nameSize = static_cast<DWORD>(account.size());
+    *domainSize = static_cast<DWORD>(domainName.size());
+    *use = SidTypeUser;
+    return TRUE;
+}
+
+BOOL CFakeProcesses::GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel,
+                                     LPFILETIME user)
+{
+    Entry* entry = ProcessOf(process, PROCESS_QUERY_INFORMATION);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (creation == nullptr || exit == nullptr || kernel == nullptr || user == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!entry->process.timesReadable) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    *creation = entry->process.creationTime;
+    *exit = entry->process.exitTime;
+    *kernel = entry->process.kernelTime;
+    *user = entry->process.userTime;
+    return TRUE;
+}
+
+}  // namespace sys
