@@ -1,27 +1,70 @@
 #include "platform/VersionCalls.h"
 
 #include "platform/System.h"
+#include "platform/VersionBlock.h"
 
 namespace sys {
 
-DWORD CVersionCalls::GetFileVersionInfoSizeW(LPCWSTR, LPDWORD handle)
+DWORD CVersionCalls::GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle)
 {
     if (handle != nullptr) {
         *handle = 0;
     }
-    Current().SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return 0;
+    if (fileName == nullptr) {
+        Current().SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::vector<std::uint8_t> resource;
+    const DWORD error = LoadVersionResource(fileName, resource);
+    if (error != ERROR_SUCCESS) {
+        Current().SetLastError(error);
+        return 0;
+    }
+    const std::size_t size = VersionDataSize(resource);
+    if (size == 0) {
+        Current().SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return 0;
+    }
+    return static_cast<DWORD>(size);
 }
 
-BOOL CVersionCalls::GetFileVersionInfoW(LPCWSTR, DWORD, DWORD, LPVOID)
+BOOL CVersionCalls::GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPVOID data)
 {
-    Current().SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return FALSE;
+    if (fileName == nullptr || data == nullptr) {
+        Current().SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::uint8_t> resource;
+    const DWORD error = LoadVersionResource(fileName, resource);
+    if (error != ERROR_SUCCESS) {
+        Current().SetLastError(error);
+        return FALSE;
+    }
+    const std::size_t needed = VersionDataSize(resource);
+    if (needed == 0) {
+        Current().SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return FALSE;
+    }
+    // The file may have changed since the size was asked for.
+    if (!WriteVersionData(resource, data, size)) {
+        Current().SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    return TRUE;
 }
 
-BOOL CVersionCalls::VerQueryValueW(LPCVOID, LPCWSTR, LPVOID*, PUINT)
+BOOL CVersionCalls::VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT length)
 {
-    return FALSE;
+    if (subBlock == nullptr) {
+        return FALSE;
+    }
+    return QueryVersionData(block, subBlock, value, length) ? TRUE : FALSE;
+}
+
+DWORD CVersionCalls::LoadVersionResource(LPCWSTR, std::vector<std::uint8_t>& resource)
+{
+    resource.clear();
+    return ERROR_RESOURCE_TYPE_NOT_FOUND;
 }
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle)

@@ -1,6 +1,9 @@
 // Version resources of executable files, and the user's language.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/Types.h"
 
 namespace sys {
@@ -9,9 +12,19 @@ class CVersionCalls {
 public:
     virtual ~CVersionCalls() = default;
 
+    // The defaults serve any system that can find a file's raw version resource
+    // (LoadVersionResource): they lay the data buffer out as VersionBlock.h describes
+    // and answer queries from it. Only a buffer that GetFileVersionInfoW filled may be
+    // passed to VerQueryValueW.
     virtual DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
     virtual BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data);
     virtual BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT length);
+
+protected:
+    // The raw version resource of a file, as it is stored there. Returns ERROR_SUCCESS,
+    // or the error the version calls report (the file is missing, not an executable,
+    // has no version resource). The default has none.
+    virtual DWORD LoadVersionResource(LPCWSTR fileName, std::vector<std::uint8_t>& resource);
 };
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);

@@ -6,6 +6,7 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeCodePage.h"
+#include "platform/fake/FakeVersions.h"
 #include "platform/fake/FakeCore.h"
 #include "platform/fake/FakeProcesses.h"
 
@@ -79,6 +80,26 @@ private:
 public:
 
     // --- version resources ---
+    // SetFile: a file's content, read by the real PE parser; SetVersionResource: a raw
+    // resource for a path. A path with neither is a missing file.
+    void SetFile(std::wstring path, std::vector<std::uint8_t> bytes) { m_versions.SetFile(std::move(path), std::move(bytes)); }
+    void SetVersionResource(std::wstring path, std::vector<std::uint8_t> resource)
+    {
+        m_versions.SetVersionResource(std::move(path), std::move(resource));
+    }
+    void SetUserLanguage(LANGID language) { m_versions.SetUserLanguage(language); }  // default 0x0409
+    LANGID GetUserDefaultLangID() override { return m_versions.UserLanguage(); }
+
+protected:
+    DWORD LoadVersionResource(LPCWSTR fileName, std::vector<std::uint8_t>& resource) override
+    {
+        return m_versions.Load(fileName, resource);
+    }
+
+private:
+    CFakeVersions m_versions;
+
+public:
 
     // --- services and drivers ---
 

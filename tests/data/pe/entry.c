@@ -1,0 +1,5 @@
+/* The smallest program: the fixtures only need to be real PE images. */
+int entry(void)
+{
+    return 0;
+}

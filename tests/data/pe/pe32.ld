@@ -1,0 +1,8 @@
+/* A 32-bit image holding nothing but its resources. */
+SECTIONS
+{
+  . = __image_base__ + SIZEOF_HEADERS;
+  . = ALIGN(__section_alignment__);
+  .rsrc BLOCK(__section_alignment__) : { *(.rsrc) *(SORT(.rsrc$*)) }
+  /DISCARD/ : { *(*) }
+}
