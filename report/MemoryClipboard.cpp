@@ -1,0 +1,11 @@
+#include "report/MemoryClipboard.h"
+
+bool CMemoryClipboard::PlaceText(std::string_view text)
+{
+    if (m_heldByOther) {
+        return false;
+    }
+    m_text.emplace(text);
+    ++m_placeCount;
+    return true;
+}
