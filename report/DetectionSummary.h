@@ -1,0 +1,14 @@
+// The short report of Simple mode: what the recognition counters found, one coloured
+// line per finding, grouped by kind and within a kind in table row order.
+#pragma once
+
+#include "recognition/RecognitionCounters.h"
+#include "report/ReportView.h"
+
+// One Red line per service row that counted, fragment matches first, then vendor
+// matches. Writes nothing when no service was recognised.
+void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters);
+
+// Firewall (Red), antivirus and antispyware (Orange) and vendor (Black) lines, or
+// "No known processes detected" when there is none of them.
+void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters);
