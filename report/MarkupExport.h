@@ -1,0 +1,28 @@
+// "Copy all to clipboard": the report rebuilt line by line from the view, each line
+// wrapped in colour mark-up for a forum (BBCode), a web page (HTML) or a wiki
+// (TikiWiki), and placed on the clipboard as 8-bit text in the user's code page.
+#pragma once
+
+#include <string>
+
+#include "report/Clipboard.h"
+#include "report/MarkupFormat.h"
+#include "report/ReportColor.h"
+#include "report/ReportView.h"
+
+// A colour as six upper-case hex digits in red-green-blue order ("FF9900" for Orange).
+std::wstring FormatMarkupColor(ReportColor colour);
+
+// The mark-up text of the whole view in BBCode, HTML or TikiWiki: one line per
+// non-empty view line, each ending in CR LF; empty lines are left out. Empty for
+// Plain or an unknown format. Leaves the caret at the start of the last non-empty
+// line (the view's text is not changed).
+std::wstring RenderMarkup(ReportView& view, MarkupFormat format);
+
+// The same, converted to the user's code page (a character it lacks becomes "?").
+std::string RenderMarkupBytes(ReportView& view, MarkupFormat format);
+
+// Selects the whole report; in the Plain form lets the view copy it itself, in the
+// other forms places the rendered bytes on the clipboard. Returns whether anything
+// was placed: false when the clipboard could not be opened or the format is unknown.
+bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipboard);

@@ -1,0 +1,195 @@
+#include "report/MarkupExport.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "platform/System.h"
+#include "platform/fake/FakeSystem.h"
+#include "report/MemoryClipboard.h"
+#include "report/MemoryReportView.h"
+
+namespace {
+
+using C = ReportColor;
+using Appends = std::vector<std::pair<std::wstring, ReportColor>>;
+
+void Fill(ReportView& view, const Appends& appends)
+{
+    for (const auto& [text, colour] : appends) {
+        view.AppendReportText(text, colour);
+    }
+}
+
+class MarkupExport : public ::testing::Test {
+protected:
+    MarkupExport() { fake.SetCodePage(sys::FakeCodePage::Utf8); }
+
+    // The bytes CopyAllToClipboard places for the given view content.
+    std::string Export(const Appends& appends, MarkupFormat format)
+    {
+        CMemoryReportView view;
+        Fill(view, appends);
+        CMemoryClipboard clipboard;
+        EXPECT_TRUE(CopyAllToClipboard(view, format, clipboard));
+        EXPECT_EQ(clipboard.PlaceCount(), 1);
+        return clipboard.Text().value_or("<nothing placed>");
+    }
+
+    sys::CFakeSystem fake;
+    sys::CScopedSystem scoped{fake};
+};
+
+TEST_F(MarkupExport, ColoursAreWrittenRedGreenBlueByWholePairs)
+{
+    const std::vector<std::pair<ReportColor, std::wstring>> cases = {
+        {C::Black, L"000000"},  {C::Red, L"FF0000"},    {C::Green, L"00C000"},
+        {C::Blue, L"0000FF"},   {C::Orange, L"FF9900"}, {C::DarkYellow, L"C0C000"},
+        {static_cast<ReportColor>(0x123456), L"563412"},
+    };
+    for (const auto& [colour, hex] : cases) {
+        EXPECT_EQ(FormatMarkupColor(colour), hex);
+    }
+}
+
+TEST_F(MarkupExport, WorkedExamplesByteForByte)
+{
+    const Appends report = {{L"Windows Firewall is on\r\n", C::Red},
+                            {L"No known processes detected\r\n", C::Black}};
+    const std::vector<std::pair<MarkupFormat, std::string>> cases = {
+        {MarkupFormat::BBCode,
+         "[color=#FF0000]Windows Firewall is on[/color]\r\nNo known processes detected\r\n"},
+        {MarkupFormat::Html,
+         "<span style=\"color:#FF0000\">Windows Firewall is on</span><p>\r\nNo known processes detected<p>\r\n"},
+        {MarkupFormat::TikiWiki, "~~#FF0000:Windows Firewall is on~~\r\nNo known processes detected\r\n"},
+    };
+    for (const auto& [format, expected] : cases) {
+        EXPECT_EQ(Export(report, format), expected) << static_cast<int>(format);
+    }
+}
+
+TEST_F(MarkupExport, BlockLinesEachGetTheirOwnMarkupAndEmptyLinesVanish)
+{
+    const Appends report = {
+        {L"error checking Windows Firewall\r\n", C::Blue},
+        {L"\r\n", C::Black},
+        {L"C:\\own\\Kestrove.EXE\r\n-- C:\\own\\a.dll\r\n", C::DarkYellow},
+        {L"\r\n\r\n", C::Orange},
+        {L"plain\r\n", C::Black},
+    };
+    const std::vector<std::pair<MarkupFormat, std::string>> cases = {
+        {MarkupFormat::BBCode,
+         "[color=#0000FF]error checking Windows Firewall[/color]\r\n"
+         "[color=#C0C000]C:\\own\\Kestrove.EXE[/color]\r\n"
+         "[color=#C0C000]-- C:\\own\\a.dll[/color]\r\n"
+         "plain\r\n"},
+        {MarkupFormat::Html,
+         "<span style=\"color:#0000FF\">error checking Windows Firewall</span><p>\r\n"
+         "<span style=\"color:#C0C000\">C:\\own\\Kestrove.EXE</span><p>\r\n"
+         "<span style=\"color:#C0C000\">-- C:\\own\\a.dll</span><p>\r\n"
+         "plain<p>\r\n"},
+        {MarkupFormat::TikiWiki,
+         "~~#0000FF:error checking Windows Firewall~~\r\n"
+         "~~#C0C000:C:\\own\\Kestrove.EXE~~\r\n"
+         "~~#C0C000:-- C:\\own\\a.dll~~\r\n"
+         "plain\r\n"},
+    };
+    for (const auto& [format, expected] : cases) {
+        EXPECT_EQ(Export(report, format), expected) << static_cast<int>(format);
+    }
+}
+
+TEST_F(MarkupExport, OnlyHtmlEscapesTheLineText)
+{
+    const Appends report = {{L"a<b> & \"c\" [b]x[/b] ~~y~~\r\n", C::Green}, {L"<i>\r\n", C::Black}};
+    const std::vector<std::pair<MarkupFormat, std::string>> cases = {
+        {MarkupFormat::BBCode, "[color=#00C000]a<b> & \"c\" [b]x[/b] ~~y~~[/color]\r\n<i>\r\n"},
+        {MarkupFormat::Html,
+         "<span style=\"color:#00C000\">a&lt;b&gt; &amp; &quot;c&quot; [b]x[/b] ~~y~~</span><p>\r\n"
+         "&lt;i&gt;<p>\r\n"},
+        {MarkupFormat::TikiWiki, "~~#00C000:a<b> & \"c\" [b]x[/b] ~~y~~~~\r\n<i>\r\n"},
+    };
+    for (const auto& [format, expected] : cases) {
+        EXPECT_EQ(Export(report, format), expected) << static_cast<int>(format);
+    }
+}
+
+TEST_F(MarkupExport, EmptyViewPlacesAnEmptyText)
+{
+    for (auto format : {MarkupFormat::BBCode, MarkupFormat::Html, MarkupFormat::TikiWiki}) {
+        EXPECT_EQ(Export({}, format), "") << static_cast<int>(format);
+        // A view of nothing but empty lines is empty for the export too.
+        EXPECT_EQ(Export({{L"\r\n\r\n", C::Red}}, format), "") << static_cast<int>(format);
+    }
+}
+
+TEST_F(MarkupExport, LastLineWithoutBreakStillEndsInCrLf)
+{
+    EXPECT_EQ(Export({{L"a\r\nb", C::Red}}, MarkupFormat::BBCode),
+              "[color=#FF0000]a[/color]\r\n[color=#FF0000]b[/color]\r\n");
+}
+
+TEST_F(MarkupExport, CharactersMissingFromTheCodePageBecomeQuestionMarks)
+{
+    // e acute is in Latin-1, Omega and the emoji (a surrogate pair on Windows) are not.
+    const Appends report = {{L"caf\u00e9 \u03a9 \U0001F600\r\n", C::Red}};
+    fake.SetCodePage(sys::FakeCodePage::Latin1);
+    EXPECT_EQ(Export(report, MarkupFormat::BBCode), "[color=#FF0000]caf\xe9 ? ?[/color]\r\n");
+}
+
+TEST_F(MarkupExport, MultiByteCharactersSurviveWhole)
+{
+    // In UTF-8 the text takes more bytes than it has characters; all of them arrive.
+    const Appends report = {{L"\u00e9\u03a9\u4e2d\U0001F600\r\n", C::Black}};
+    EXPECT_EQ(Export(report, MarkupFormat::Html), "\xc3\xa9\xce\xa9\xe4\xb8\xad\xf0\x9f\x98\x80<p>\r\n");
+}
+
+TEST_F(MarkupExport, ClipboardHeldByAnotherProgramIsLeftAlone)
+{
+    CMemoryReportView view;
+    Fill(view, {{L"Windows Firewall is on\r\n", C::Red}});
+    CMemoryClipboard clipboard;
+    clipboard.SetHeldByOther(true);
+    EXPECT_FALSE(CopyAllToClipboard(view, MarkupFormat::BBCode, clipboard));
+    EXPECT_FALSE(clipboard.Text().has_value());
+    EXPECT_EQ(clipboard.PlaceCount(), 0);
+}
+
+TEST_F(MarkupExport, PlainIsTheViewsOwnCopyWithEmptyLinesKept)
+{
+    CMemoryClipboard viewClipboard;
+    CMemoryClipboard exportClipboard;
+    CMemoryReportView view(&viewClipboard);
+    Fill(view, {{L"a <b>\r\n\r\n", C::Red}, {L"c\r\n", C::Black}});
+    EXPECT_TRUE(CopyAllToClipboard(view, MarkupFormat::Plain, exportClipboard));
+    EXPECT_EQ(viewClipboard.Text(), std::string("a <b>\r\n\r\nc\r\n"));
+    EXPECT_EQ(exportClipboard.PlaceCount(), 0);
+    // The whole text stays selected.
+    EXPECT_EQ(view.SelectionStart(), 0);
+    EXPECT_EQ(view.SelectionEnd(), view.GetTextLength());
+}
+
+TEST_F(MarkupExport, ExportReadsTheViewWithoutChangingIt)
+{
+    CMemoryReportView view;
+    Fill(view, {{L"one\r\n", C::Red}, {L"two\r\n\r\n", C::Blue}});
+    const std::wstring before = view.Text();
+    CMemoryClipboard clipboard;
+    ASSERT_TRUE(CopyAllToClipboard(view, MarkupFormat::TikiWiki, clipboard));
+    EXPECT_EQ(view.Text(), before);
+    // The caret is left at the start of the last line that is not empty.
+    EXPECT_EQ(view.SelectionStart(), view.LineIndex(1));
+    EXPECT_EQ(view.SelectionEnd(), view.LineIndex(1));
+}
+
+TEST_F(MarkupExport, UnknownFormatPlacesNothing)
+{
+    CMemoryReportView view;
+    Fill(view, {{L"x\r\n", C::Red}});
+    CMemoryClipboard clipboard;
+    EXPECT_FALSE(CopyAllToClipboard(view, static_cast<MarkupFormat>(7), clipboard));
+    EXPECT_EQ(clipboard.PlaceCount(), 0);
+    EXPECT_EQ(RenderMarkup(view, static_cast<MarkupFormat>(-1)), L"");
+}
+
+}  // namespace
