@@ -1,0 +1,651 @@
+// The engine's set-up, back-end choice and process walk, emulated and live.
+#include "engine/Kestrove.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/FileVersionInfo.h"
+#include "engine/ScopedHandle.h"
+#include "platform/FunctionCast.h"
+#include "platform/ProcessImage.h"
+#include "platform/System.h"
+#include "platform/Utf16.h"
+#include "recognition/EmulationInput.h"
+
+namespace {
+
+// Every process is opened for its details and its memory, never inherited.
+constexpr DWORD kProcessAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+
+// A buffer is never made for more entries than this; a system that keeps filling
+// every buffer would otherwise make the walk grow without end.
+constexpr DWORD kCapacityLimit = 1u << 20;
+
+constexpr wchar_t kErrorText[] = L"N/A (error)";
+
+template <typename F>
+F Bind(HMODULE library, const char* name)
+{
+    return sys::FunctionCast<F>(sys::GetProcAddress(library, name));
+}
+
+// A fixed text field of a system record, up to its terminator or its end.
+template <std::size_t N>
+std::wstring_view FieldText(const WCHAR (&field)[N])
+{
+    const WCHAR* end = std::find(field, field + N, L'\0');
+    return std::wstring_view(field, static_cast<std::size_t>(end - field));
+}
+
+std::uint16_t U16At(const std::uint8_t* bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+std::uint32_t U32At(const std::uint8_t* bytes, std::size_t offset)
+{
+    return bytes[offset] | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+LPCVOID AddressOf(ADDRESS32 address)
+{
+    return reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address));
+}
+
+// Reads exactly size bytes of the other process; a shorter read is a failure.
+bool ReadExactly(HANDLE process, ADDRESS32 address, void* buffer, std::size_t size)
+{
+    SIZE_T read = 0;
+    sys::ReadProcessMemory(process, AddressOf(address), buffer, size, &read);
+    return read == size;
+}
+
+}  // namespace
+
+EmulatedProcessCursor& TheEmulatedProcessCursor()
+{
+    static EmulatedProcessCursor cursor = 0;
+    return cursor;
+}
+
+CKestrove::CKestrove()
+{
+    m_hPsapi = sys::LoadLibraryW(L"PSAPI");
+    if (m_hPsapi != nullptr) {
+        m_enumProcesses = Bind<EnumProcessesFn>(m_hPsapi, "EnumProcesses");
+        m_moduleList = Bind<ModuleListFn>(m_hPsapi, sys::kModuleListFunction);
+        m_moduleFileName = Bind<ModuleFileNameFn>(m_hPsapi, "GetModuleFileNameExW");
+        m_memoryInfo = Bind<MemoryInfoFn>(m_hPsapi, "GetProcessMemoryInfo");
+    }
+    m_hKernel32 = sys::LoadLibraryW(L"Kernel32");
+    if (m_hKernel32 != nullptr) {
+        m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
+        m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
+        m_createSnapshot = Bind<SnapshotFn>(m_hKernel32, "CreateToolhelp32Snapshot");
+        m_process32First = Bind<ProcessStepFn>(m_hKernel32, "Process32FirstW");
+        m_process32Next = Bind<ProcessStepFn>(m_hKernel32, "Process32NextW");
+        m_module32First = Bind<ModuleStepFn>(m_hKernel32, "Module32FirstW");
+        m_module32Next = Bind<ModuleStepFn>(m_hKernel32, "Module32NextW");
+    }
+    const std::int32_t available = AvailableBackEnds();
+    if ((available & EnumMethod::Psapi) != 0) {
+        m_method = EnumMethod::Psapi;
+    }
+    if ((available & EnumMethod::Toolhelp) != 0) {
+        m_method = EnumMethod::Toolhelp;
+    }
+}
+
+CKestrove::~CKestrove()
+{
+    m_processIds.reset();
+    m_moduleHandles.reset();
+    if (m_hPsapi != nullptr) {
+        sys::FreeLibrary(m_hPsapi);
+    }
+    if (m_hKernel32 != nullptr) {
+        sys::FreeLibrary(m_hKernel32);
+    }
+    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
+        sys::CloseHandle(m_hProcessSnapshot);
+    }
+    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
+        sys::CloseHandle(m_hModuleSnapshot);
+    }
+}
+
+std::int32_t CKestrove::AvailableBackEnds() const
+{
+    std::int32_t available = EnumMethod::None;
+    if (m_hPsapi != nullptr && m_enumProcesses != nullptr && m_moduleList != nullptr && m_moduleFileName != nullptr) {
+        available |= EnumMethod::Psapi;
+    }
+    if (m_hKernel32 != nullptr && m_createSnapshot != nullptr && m_process32First != nullptr &&
+        m_process32Next != nullptr && m_module32First != nullptr && m_module32Next != nullptr) {
+        available |= EnumMethod::Toolhelp;
+    }
+    return available;
+}
+
+std::int32_t CKestrove::ChooseBackEnd(std::int32_t requested)
+{
+    const std::int32_t available = AvailableBackEnds();
+    if ((requested | available) == available) {
+        m_method = requested;
+    }
+    return m_method;
+}
+
+void CKestrove::SetOption(std::uint32_t bits, int on)
+{
+    if (on != 0) {
+        m_options |= bits;
+    } else {
+        m_options &= ~bits;
+    }
+}
+
+// The walk.
+
+bool CKestrove::FirstProcess(CProcessEntry& record)
+{
+    if (!BeginStep(record)) {
+        return false;
+    }
+    if (EmulationMode()) {
+        return EmulatedStep(true, record);
+    }
+    return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
+}
+
+bool CKestrove::NextProcess(CProcessEntry& record)
+{
+    if (!BeginStep(record)) {
+        return false;
+    }
+    if (EmulationMode()) {
+        return EmulatedStep(false, record);
+    }
+    return FinishLiveStep(Toolhelp() ? ToolhelpNextProcess(record) : PsapiNextProcess(record), record);
+}
+
+bool CKestrove::BeginStep(CProcessEntry& record)
+{
+    if (m_method == EnumMethod::None) {
+        return false;
+    }
+    // What is read per process must not survive into the next one.
+    record.commandLine.reset();
+    record.accountName[0] = L'\0';
+    record.userTime = {};
+    record.kernelTime = {};
+    record.creationTime = {};
+    record.exitTime = {};
+    record.peakWorkingSetSize = 0;
+    record.workingSetSize = 0;
+    return true;
+}
+
+bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
+{
+    if (!stepTaken) {
+        return false;
+    }
+    if (HasOption(EngineOption::VersionInfo)) {
+        ReadVersionTexts(record.fileName, record.companyName, record.fileDescription);
+    }
+    return true;
+}
+
+bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
+{
+    const EmulatedProcessList& list = TheEmulatedProcessList();
+    EmulatedProcessCursor& cursor = TheEmulatedProcessCursor();
+    if (first) {
+        cursor = 0;
+    } else if (cursor < list.size()) {
+        ++cursor;
+    }
+    if (cursor >= list.size()) {
+        return false;
+    }
+    const EmulatedProcess& process = list[cursor];
+    CopyText(record.fileName, sys::CodePageToWide(process.name));
+    record.companyName = sys::CodePageToWide(process.company);
+    record.fileDescription = sys::CodePageToWide(process.description);
+    record.processId = static_cast<DWORD>(process.number);
+    return true;
+}
+
+// PSAPI.
+
+bool CKestrove::PsapiFirstProcess(CProcessEntry& record)
+{
+    if (m_enumProcesses == nullptr) {
+        return false;
+    }
+    for (;;) {
+        m_processIds.reset(new DWORD[m_capacity]());
+        m_processCursor = m_processIds.get();
+        m_processesLeft = 0;
+        const DWORD size = m_capacity * static_cast<DWORD>(sizeof(DWORD));
+        DWORD bytes = 0;
+        const BOOL listed = m_enumProcesses(m_processIds.get(), size, &bytes);
+        // A full buffer may have cut the list short.
+        if (bytes >= size) {
+            if (m_capacity >= kCapacityLimit) {
+                return false;
+            }
+            m_capacity += 256;
+            continue;
+        }
+        if (!listed) {
+            return false;
+        }
+        m_processesLeft = static_cast<std::int32_t>(bytes / sizeof(DWORD));
+        break;
+    }
+    if (m_processesLeft <= 0) {
+        return false;
+    }
+    // A process that cannot be read still yields a record, with the error text.
+    ReadProcessById(*m_processCursor, record);
+    return true;
+}
+
+bool CKestrove::PsapiNextProcess(CProcessEntry& record)
+{
+    if (m_processIds == nullptr || --m_processesLeft <= 0) {
+        return false;
+    }
+    ++m_processCursor;
+    ReadProcessById(*m_processCursor, record);
+    return true;
+}
+
+bool CKestrove::ReadProcessById(DWORD processId, CProcessEntry& record)
+{
+    record.processId = processId;
+    CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, processId));
+    if (!process) {
+        const std::wstring text =
+            L"N/A (security restriction) (error = " + std::to_wstring(static_cast<unsigned long>(sys::GetLastError())) + L")";
+        CopyText(record.fileName, text);
+        return false;
+    }
+    bool named = false;
+    if (m_moduleList != nullptr && m_moduleFileName != nullptr) {
+        HMODULE first = nullptr;
+        DWORD needed = 0;
+        if (m_moduleList(process.Get(), &first, sizeof(HMODULE), &needed) &&
+            m_moduleFileName(process.Get(), first, record.fileName, static_cast<DWORD>(kTextCapacity)) != 0) {
+            named = true;
+        }
+    }
+    record.fileName[kTextCapacity - 1] = L'\0';
+    if (!named) {
+        CopyText(record.fileName, kErrorText);
+    }
+    ReadProcessDetails(process.Get(), record);
+    ReadMemoryCounters(process.Get(), record);
+    if (HasOption(EngineOption::Modules)) {
+        CollectModules(processId, record);
+    }
+    return named;
+}
+
+// Toolhelp.
+
+bool CKestrove::ToolhelpFirstProcess(CProcessEntry& record)
+{
+    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
+        sys::CloseHandle(m_hProcessSnapshot);
+        m_hProcessSnapshot = INVALID_HANDLE_VALUE;
+    }
+    if (m_createSnapshot == nullptr || m_process32First == nullptr) {
+        return false;
+    }
+    HANDLE snapshot = m_createSnapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == nullptr || snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_hProcessSnapshot = snapshot;
+    m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
+    if (!m_process32First(m_hProcessSnapshot, &m_processEntry32)) {
+        return false;
+    }
+    if (m_processEntry32.szExeFile[0] == L'[' || m_processEntry32.th32ProcessID == 0) {
+        // The system idle process: nothing can be read of it but its snapshot record.
+        // Its ids are written so that a reused record shows no earlier process's ids.
+        CopyText(record.fileName, FieldText(m_processEntry32.szExeFile));
+        record.processId = m_processEntry32.th32ProcessID;
+        record.parentProcessId = m_processEntry32.th32ParentProcessID;
+        return true;
+    }
+    return ToolhelpProcessRecord(record);
+}
+
+bool CKestrove::ToolhelpNextProcess(CProcessEntry& record)
+{
+    if (m_hProcessSnapshot == INVALID_HANDLE_VALUE || m_process32Next == nullptr) {
+        return false;
+    }
+    m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
+    if (!m_process32Next(m_hProcessSnapshot, &m_processEntry32)) {
+        return false;
+    }
+    return ToolhelpProcessRecord(record);
+}
+
+bool CKestrove::ToolhelpProcessRecord(CProcessEntry& record)
+{
+    MODULEENTRY32W found = {};
+    const bool hasMainModule = FindMainModule(m_processEntry32.th32ProcessID, m_processEntry32.th32ModuleID, found);
+    record.parentProcessId = m_processEntry32.th32ParentProcessID;
+    if (hasMainModule) {
+        record.processId = found.th32ProcessID;
+        CopyText(record.fileName, FieldText(found.szExePath));
+        {
+            CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, record.processId));
+            if (process) {
+                ReadProcessDetails(process.Get(), record);
+                ReadMemoryCounters(process.Get(), record);
+            }
+        }
+        if (HasOption(EngineOption::Modules)) {
+            CollectModules(record.processId, record);
+        }
+    } else if (!ReadProcessById(m_processEntry32.th32ProcessID, record)) {
+        CopyText(record.fileName, FieldText(m_processEntry32.szExeFile));
+    }
+    return true;
+}
+
+bool CKestrove::FindMainModule(DWORD processId, DWORD moduleId, MODULEENTRY32W& found)
+{
+    if (m_createSnapshot == nullptr || m_module32First == nullptr || m_module32Next == nullptr) {
+        return false;
+    }
+    CScopedHandle snapshot(m_createSnapshot(TH32CS_SNAPMODULE, processId));
+    if (!snapshot) {
+        return false;
+    }
+    MODULEENTRY32W entry = {};
+    entry.dwSize = sizeof(MODULEENTRY32W);
+    for (BOOL more = m_module32First(snapshot.Get(), &entry); more; more = m_module32Next(snapshot.Get(), &entry)) {
+        if (entry.th32ModuleID == moduleId || (entry.th32ModuleID == 1 && moduleId == 0)) {
+            found = entry;
+            return true;
+        }
+        entry.dwSize = sizeof(MODULEENTRY32W);
+    }
+    return false;
+}
+
+// Modules.
+
+void CKestrove::CollectModules(DWORD processId, CProcessEntry& record)
+{
+    CModuleEntry scratch;
+    if (!FirstModule(processId, scratch)) {
+        return;
+    }
+    record.modules.push_back(scratch);
+    while (NextModule(processId, scratch)) {
+        record.modules.push_back(scratch);
+    }
+}
+
+void CKestrove::ReplaceModuleSnapshot(HANDLE snapshot)
+{
+    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
+        sys::CloseHandle(m_hModuleSnapshot);
+    }
+    m_hModuleSnapshot = snapshot == nullptr ? INVALID_HANDLE_VALUE : snapshot;
+}
+
+void CKestrove::FillModuleFromSnapshot(CModuleEntry& module)
+{
+    CopyText(module.fileName, FieldText(m_moduleEntry32.szExePath));
+    if (HasOption(EngineOption::VersionInfo)) {
+        ReadVersionTexts(module.fileName, module.companyName, module.fileDescription);
+    }
+}
+
+bool CKestrove::FirstModule(DWORD processId, CModuleEntry& module)
+{
+    if (m_method == EnumMethod::None) {
+        return false;
+    }
+    if (Toolhelp()) {
+        if (m_createSnapshot == nullptr || m_module32First == nullptr) {
+            return false;
+        }
+        ReplaceModuleSnapshot(m_createSnapshot(TH32CS_SNAPMODULE, processId));
+        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
+        if (!m_module32First(m_hModuleSnapshot, &m_moduleEntry32)) {
+            return false;
+        }
+        FillModuleFromSnapshot(module);
+        return true;
+    }
+    if (m_moduleList == nullptr) {
+        return false;
+    }
+    for (;;) {
+        m_moduleHandles.reset(new HMODULE[m_capacity]());
+        m_moduleCursor = m_moduleHandles.get();
+        m_modulesLeft = 0;
+        CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, processId));
+        if (!process) {
+            return false;
+        }
+        const DWORD size = m_capacity * static_cast<DWORD>(sizeof(HMODULE));
+        DWORD bytes = 0;
+        const BOOL listed = m_moduleList(process.Get(), m_moduleHandles.get(), size, &bytes);
+        process.Close();
+        // A full buffer may have cut the list short.
+        if (bytes >= size) {
+            if (m_capacity >= kCapacityLimit) {
+                return false;
+            }
+            m_capacity += 256;
+            continue;
+        }
+        if (!listed) {
+            return false;
+        }
+        m_modulesLeft = static_cast<std::int32_t>(bytes / sizeof(HMODULE));
+        break;
+    }
+    // An empty list has no first handle to read.
+    if (m_modulesLeft <= 0) {
+        return false;
+    }
+    return ReadModuleByHandle(processId, *m_moduleCursor, module);
+}
+
+bool CKestrove::NextModule(DWORD processId, CModuleEntry& module)
+{
+    if (m_method == EnumMethod::None) {
+        return false;
+    }
+    if (Toolhelp()) {
+        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE || m_module32Next == nullptr) {
+            return false;
+        }
+        m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
+        if (!m_module32Next(m_hModuleSnapshot, &m_moduleEntry32)) {
+            return false;
+        }
+        FillModuleFromSnapshot(module);
+        return true;
+    }
+    if (m_moduleHandles == nullptr || --m_modulesLeft <= 0) {
+        return false;
+    }
+    ++m_moduleCursor;
+    return ReadModuleByHandle(processId, *m_moduleCursor, module);
+}
+
+bool CKestrove::ReadModuleByHandle(DWORD processId, HMODULE moduleHandle, CModuleEntry& module)
+{
+    CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, processId));
+    if (!process) {
+        return false;
+    }
+    const bool named = m_moduleFileName != nullptr &&
+                       m_moduleFileName(process.Get(), moduleHandle, module.fileName,
+                                        static_cast<DWORD>(kTextCapacity)) != 0;
+    module.fileName[kTextCapacity - 1] = L'\0';
+    if (!named) {
+        CopyText(module.fileName, kErrorText);
+    }
+    if (HasOption(EngineOption::VersionInfo)) {
+        ReadVersionTexts(module.fileName, module.companyName, module.fileDescription);
+    }
+    return true;
+}
+
+// Per-process reads.
+
+void CKestrove::ReadVersionTexts(const wchar_t* path, std::wstring& company, std::wstring& description)
+{
+    CFileVersionInfo info;
+    if (info.LoadFromFile(path)) {
+        company = info.GetCompanyName();
+        description = info.GetFileDescription();
+    } else {
+        company.clear();
+        description.clear();
+    }
+}
+
+void CKestrove::ReadMemoryCounters(HANDLE process, CProcessEntry& record)
+{
+    if (m_memoryInfo == nullptr) {
+        return;
+    }
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(PROCESS_MEMORY_COUNTERS);
+    if (m_memoryInfo(process, &counters, sizeof(PROCESS_MEMORY_COUNTERS)) == 1) {
+        record.peakWorkingSetSize = counters.PeakWorkingSetSize;
+        record.workingSetSize = counters.WorkingSetSize;
+    }
+}
+
+void CKestrove::ReadProcessDetails(HANDLE process, CProcessEntry& record)
+{
+    if (HasOption(EngineOption::CommandLine)) {
+        ReadCommandLine(process, record);
+    }
+    if (HasOption(EngineOption::Owner)) {
+        ReadOwner(process, record);
+    }
+    FILETIME creation = {};
+    FILETIME exit = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    if (sys::GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
+        record.creationTime = creation;
+        record.exitTime = exit;
+        record.kernelTime = kernel;
+        record.userTime = user;
+    }
+}
+
+void CKestrove::ReadCommandLine(HANDLE process, CProcessEntry& record)
+{
+    using Layout = sys::ProcessImageLayout;
+
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    if (!sys::GetVersionExW(&version) || version.dwMajorVersion < 5) {
+        return;
+    }
+
+    ADDRESS32 environmentBlock = Layout::kDefaultEnvironmentBlock;
+    if (HMODULE ntdll = sys::GetModuleHandleW(L"ntdll.dll")) {
+        using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+        if (auto query = Bind<QueryFn>(ntdll, "NtQueryInformationProcess")) {
+            std::uint8_t basic[Layout::kBasicInformationSize] = {};
+            std::memcpy(basic + Layout::kEnvironmentBlockAddressOffset, &environmentBlock, sizeof(environmentBlock));
+            ULONG returned = 0;
+            query(process, ProcessBasicInformation, basic, Layout::kBasicInformationSize, &returned);
+            environmentBlock = U32At(basic, Layout::kEnvironmentBlockAddressOffset);
+        }
+    }
+
+    // A short read would leave bytes never read in the addresses below.
+    std::uint8_t block[Layout::kEnvironmentBlockSize];
+    if (!ReadExactly(process, environmentBlock, block, sizeof(block))) {
+        return;
+    }
+    std::uint8_t parameters[Layout::kParametersSize];
+    if (!ReadExactly(process, U32At(block, Layout::kParametersAddressOffset), parameters, sizeof(parameters))) {
+        return;
+    }
+    const std::uint16_t maximumLength = U16At(parameters, Layout::kCommandLineMaximumLengthOffset);
+    const ADDRESS32 textAddress = U32At(parameters, Layout::kCommandLineAddressOffset);
+    if (maximumLength == 0) {
+        return;
+    }
+
+    std::vector<std::uint8_t> raw(maximumLength);
+    SIZE_T read = 0;
+    sys::ReadProcessMemory(process, AddressOf(textAddress), raw.data(), raw.size(), &read);
+    // Whole characters only: an odd last byte is half of one.
+    const std::size_t units = std::min<std::size_t>(read, raw.size()) / 2;
+    if (units == 0) {
+        return;
+    }
+    std::wstring text = sys::Utf16LeToWide(raw.data(), units * 2);
+    const std::size_t zero = text.find(L'\0');
+    if (zero != std::wstring::npos) {
+        text.resize(zero);
+    }
+    auto commandLine = std::make_unique<wchar_t[]>(text.size() + 1);
+    std::copy(text.begin(), text.end(), commandLine.get());
+    commandLine[text.size()] = L'\0';
+    record.commandLine = std::move(commandLine);
+}
+
+void CKestrove::ReadOwner(HANDLE process, CProcessEntry& record)
+{
+    CScopedHandle token;
+    if (!sys::OpenProcessToken(process, TOKEN_READ, token.Receive())) {
+        return;
+    }
+    // The first call only learns the size needed.
+    std::vector<std::uint8_t> user(4);
+    DWORD needed = 0;
+    if (!sys::GetTokenInformation(token.Get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &needed)) {
+        if (needed == 0) {
+            return;
+        }
+        user.assign(needed, 0);
+        if (!sys::GetTokenInformation(token.Get(), TokenUser, user.data(), needed, &needed)) {
+            return;
+        }
+    }
+    if (user.size() < sizeof(TOKEN_USER)) {
+        return;
+    }
+    TOKEN_USER tokenUser;
+    std::memcpy(&tokenUser, user.data(), sizeof(tokenUser));
+
+    DWORD nameSize = static_cast<DWORD>(kTextCapacity);
+    wchar_t domain[255];
+    DWORD domainSize = 255;
+    SID_NAME_USE use = SidTypeUser;
+    if (sys::LookupAccountSidW(nullptr, tokenUser.User.Sid, record.accountName, &nameSize, domain, &domainSize, &use)) {
+        record.accountName[kTextCapacity - 1] = L'\0';
+    } else {
+        record.accountName[0] = L'\0';
+    }
+}
