@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/System.h"
+#include "platform/linux/LinuxVersions.h"
 
 namespace sys {
 
@@ -16,6 +17,19 @@ public:
     // --- processes ---
 
     // --- version resources ---
+    // Files parsed for their version resource rather than answered from the cache.
+    std::size_t VersionParseCount() { return m_versions.ParseCount(); }
+
+protected:
+    DWORD LoadVersionResource(LPCWSTR fileName, std::vector<std::uint8_t>& resource) override
+    {
+        return m_versions.Load(fileName, resource);
+    }
+
+private:
+    CLinuxVersions m_versions;
+
+public:
 
     // --- services and drivers ---
 

@@ -1,0 +1,126 @@
+#include "platform/linux/LinuxVersions.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/PeVersionResource.h"
+#include "platform/Utf8.h"
+#include "platform/linux/FileDescriptor.h"
+
+namespace sys {
+
+namespace {
+
+// Beyond this many files the cache starts afresh; a listing meets far fewer.
+constexpr std::size_t kMaxCachedFiles = 4096;
+
+DWORD ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_READ_FAULT;
+    }
+}
+
+// Reads a file where the parser asks, and nowhere else.
+class CFileByteSource : public CByteSource {
+public:
+    CFileByteSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+
+    std::uint64_t Size() const override { return m_size; }
+
+    bool Read(std::uint64_t offset, void* out, std::size_t size) override
+    {
+        auto* bytes = static_cast<std::uint8_t*>(out);
+        while (size > 0) {
+            const ssize_t got = ::pread(m_fd, bytes, size, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;  // an error, or the file shrank under us
+            }
+            bytes += got;
+            offset += static_cast<std::uint64_t>(got);
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
+}  // namespace
+
+DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
+{
+    resource.clear();
+    if (path == nullptr || *path == L'\0') {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    const std::string name = WideToUtf8(path);
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    CFileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.Valid()) {
+        return ErrorFromErrno(errno);
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        return ErrorFromErrno(errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return ERROR_BAD_EXE_FORMAT;  // devices, pipes and sockets are no executables
+    }
+
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                                static_cast<std::int64_t>(status.st_size),
+                                static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                                static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    std::lock_guard lock(m_mutex);
+    if (const auto cached = m_cache.find(identity); cached != m_cache.end()) {
+        resource = cached->second.resource;
+        return cached->second.error;
+    }
+
+    CFileByteSource source(file.Get(), static_cast<std::uint64_t>(status.st_size));
+    Result result;
+    result.error = FindPeVersionResource(source, result.resource);
+    ++m_parses;
+    // A read that failed may succeed later: only answers the file itself gave are kept.
+    if (result.error != ERROR_READ_FAULT) {
+        if (m_cache.size() >= kMaxCachedFiles) {
+            m_cache.clear();
+        }
+        m_cache.emplace(identity, result);
+    }
+    resource = std::move(result.resource);
+    return result.error;
+}
+
+std::size_t CLinuxVersions::ParseCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_parses;
+}
+
+}  // namespace sys

@@ -1,0 +1,47 @@
+// Version resources of files on Linux: the file's own PE version resource, read with
+// the portable parser, and cached per file identity so that a listing that meets the
+// same library in every process parses it once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace sys {
+
+class CLinuxVersions {
+public:
+    // ERROR_SUCCESS with the raw version resource, or the error to report: the file's
+    // (missing, no access) or the parser's (not a PE file, no version resource).
+    DWORD Load(LPCWSTR path, std::vector<std::uint8_t>& resource);
+
+    // How many times a file was parsed, not answered from the cache.
+    std::size_t ParseCount();
+
+private:
+    // A file is the same file while its device, inode, size and modification time are.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        auto Tie() const { return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds); }
+        bool operator<(const FileIdentity& other) const { return Tie() < other.Tie(); }
+    };
+    struct Result {
+        DWORD error = ERROR_SUCCESS;
+        std::vector<std::uint8_t> resource;
+    };
+
+    std::mutex m_mutex;
+    std::map<FileIdentity, Result> m_cache;
+    std::size_t m_parses = 0;
+};
+
+}  // namespace sys
