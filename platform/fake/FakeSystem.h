@@ -6,9 +6,11 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeCodePage.h"
-#include "platform/fake/FakeVersions.h"
 #include "platform/fake/FakeCore.h"
+#include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeProcesses.h"
+#include "platform/fake/FakeServices.h"
+#include "platform/fake/FakeVersions.h"
 
 namespace sys {
 
@@ -102,9 +104,48 @@ private:
 public:
 
     // --- services and drivers ---
+    CFakeServices& Services() { return m_services; }
+    SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD access) override
+    {
+        SC_HANDLE handle = nullptr;
+        return ServiceCallResult(m_services.Open(machineName, databaseName, access, handle)) ? handle : nullptr;
+    }
+    BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
+                               BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
+                               LPDWORD resumeHandle, LPCWSTR groupName) override
+    {
+        return ServiceCallResult(m_services.Enumerate(manager, infoLevel, serviceType, serviceState, services,
+                                                      bufferSize, bytesNeeded, servicesReturned, resumeHandle,
+                                                      groupName));
+    }
+    BOOL CloseServiceHandle(SC_HANDLE handle) override { return ServiceCallResult(m_services.Close(handle)); }
 
+private:
+    // A failing call leaves its error as the last error.
+    BOOL ServiceCallResult(DWORD error)
+    {
+        if (error != ERROR_SUCCESS) {
+            SetLastError(error);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    CFakeServices m_services;
+
+public:
     // --- COM and the firewall ---
+    CFakeFirewall& Firewall() { return m_firewall; }
+    HRESULT CoInitialize(LPVOID reserved) override { return m_firewall.CoInitialize(reserved); }
+    HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override
+    {
+        return m_firewall.CoCreateInstance(classId, outer, context, riid, object);
+    }
+    void CoUninitialize() override { m_firewall.CoUninitialize(); }
 
+private:
+    CFakeFirewall m_firewall;
+
+public:
 private:
     FakeCodePage m_codePage = FakeCodePage::Utf8;
 };

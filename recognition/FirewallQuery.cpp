@@ -1,0 +1,94 @@
+#include "recognition/FirewallQuery.h"
+
+#include <cstdio>
+
+#include "platform/FirewallInterfaces.h"
+#include "platform/System.h"
+
+namespace {
+
+// Holds one interface reference and drops it when it goes.
+template <class Interface>
+class CInterfaceRef {
+public:
+    CInterfaceRef() = default;
+    ~CInterfaceRef()
+    {
+        if (m_pointer != nullptr) {
+            m_pointer->Release();
+        }
+    }
+    CInterfaceRef(const CInterfaceRef&) = delete;
+    CInterfaceRef& operator=(const CInterfaceRef&) = delete;
+
+    Interface* operator->() const { return m_pointer; }
+    bool Empty() const { return m_pointer == nullptr; }
+    Interface** Out() { return &m_pointer; }
+    void Attach(Interface* pointer) { m_pointer = pointer; }
+
+private:
+    Interface* m_pointer = nullptr;
+};
+
+// Balances a successful CoInitialize, S_FALSE included.
+class CApartment {
+public:
+    CApartment() = default;
+    ~CApartment() { sys::CoUninitialize(); }
+    CApartment(const CApartment&) = delete;
+    CApartment& operator=(const CApartment&) = delete;
+};
+
+// A call that claims success but hands out no interface counts as failed.
+HRESULT Outcome(HRESULT hr, bool empty) { return SUCCEEDED(hr) && empty ? E_POINTER : hr; }
+
+void Report(std::ostream& messages, const char* operation, HRESULT code)
+{
+    char text[80];
+    std::snprintf(text, sizeof(text), "%s failed: 0x%08lx\n", operation,
+                  static_cast<unsigned long>(static_cast<DWORD>(code)));
+    messages << text << std::flush;
+}
+
+}  // namespace
+
+int QueryFirewallState(std::ostream& messages)
+{
+    if (FAILED(sys::CoInitialize(nullptr))) {
+        return -1;
+    }
+    // Declared in this order so that they go in the reverse one: the profile, the
+    // policy, the manager, and COM last.
+    const CApartment apartment;
+    CInterfaceRef<INetFwMgr> manager;
+    CInterfaceRef<INetFwPolicy> policy;
+    CInterfaceRef<INetFwProfile> profile;
+
+    void* created = nullptr;
+    HRESULT hr = sys::CoCreateInstance(sys::CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, sys::IID_INetFwMgr, &created);
+    manager.Attach(static_cast<INetFwMgr*>(created));
+    hr = Outcome(hr, manager.Empty());
+    if (FAILED(hr)) {
+        Report(messages, "CoCreateInstance", hr);
+        return -1;
+    }
+
+    hr = manager->get_LocalPolicy(policy.Out());
+    hr = Outcome(hr, policy.Empty());
+    if (FAILED(hr)) {
+        Report(messages, "get_LocalPolicy", hr);
+        return -1;
+    }
+    hr = policy->get_CurrentProfile(profile.Out());
+    hr = Outcome(hr, profile.Empty());
+    if (FAILED(hr)) {
+        Report(messages, "get_CurrentProfile", hr);
+        return -1;
+    }
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    hr = profile->get_FirewallEnabled(&enabled);
+    if (FAILED(hr)) {
+        return -1;
+    }
+    return enabled != VARIANT_FALSE ? 1 : 0;
+}

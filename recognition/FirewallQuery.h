@@ -1,0 +1,9 @@
+// Whether Windows Firewall is on for the profile in force.
+#pragma once
+
+#include <ostream>
+
+// 1 when the firewall of the current profile is on, 0 when it is off, -1 when the
+// state could not be obtained. A failure to create the manager or to read its policy
+// or profile is told on the messages stream with its failure code.
+int QueryFirewallState(std::ostream& messages);

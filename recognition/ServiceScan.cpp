@@ -1,0 +1,112 @@
+#include "recognition/ServiceScan.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/System.h"
+#include "recognition/EmulationInput.h"
+
+namespace {
+
+constexpr DWORD kRecordSize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
+
+class CManagerHandle {
+public:
+    explicit CManagerHandle(SC_HANDLE handle) : m_handle(handle) {}
+    ~CManagerHandle()
+    {
+        if (m_handle != nullptr) {
+            sys::CloseServiceHandle(m_handle);
+        }
+    }
+    CManagerHandle(const CManagerHandle&) = delete;
+    CManagerHandle& operator=(const CManagerHandle&) = delete;
+
+    SC_HANDLE Get() const { return m_handle; }
+
+private:
+    SC_HANDLE m_handle;
+};
+
+// The record's text, read no further than the end of the buffer that holds it; a
+// pointer outside the buffer gives no text.
+std::wstring TextInBuffer(LPCWSTR text, const BYTE* buffer, DWORD size)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    if (text == nullptr || at < begin || at >= begin + size) {
+        return {};
+    }
+    const std::size_t room = (begin + size - at) / sizeof(wchar_t);
+    std::size_t length = 0;
+    while (length < room && text[length] != L'\0') {
+        ++length;
+    }
+    return std::wstring(text, length);
+}
+
+BOOL Enumerate(SC_HANDLE manager, BYTE* buffer, DWORD size, DWORD* needed, DWORD* count, DWORD* resume)
+{
+    return sys::EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO,
+                               SERVICE_WIN32 | SERVICE_FILE_SYSTEM_DRIVER | SERVICE_KERNEL_DRIVER, SERVICE_STATE_ALL,
+                               buffer, size, needed, count, resume, nullptr);
+}
+
+}  // namespace
+
+void ScanServices(ServiceList& list)
+{
+    if (EmulationMode()) {
+        ReadServicesFile(list);
+        return;
+    }
+
+    CManagerHandle manager(sys::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    if (manager.Get() == nullptr) {
+        return;
+    }
+
+    DWORD resume = 0;
+    DWORD count = 0;
+    DWORD needed = 0;
+
+    // The first call has room for one record but not for its strings: it only learns
+    // the size. A second call with that size plus one record takes what there is;
+    // should the list have grown in between, the records that fitted are enough.
+    ENUM_SERVICE_STATUS_PROCESSW probe{};
+    BYTE* records = reinterpret_cast<BYTE*>(&probe);
+    DWORD size = kRecordSize;
+    const BOOL firstOk = Enumerate(manager.Get(), records, size, &needed, &count, &resume);
+    const DWORD firstError = sys::GetLastError();
+
+    std::unique_ptr<BYTE[]> buffer;
+    if (!firstOk || firstError == ERROR_MORE_DATA) {
+        const std::uint64_t wanted = static_cast<std::uint64_t>(needed) + kRecordSize;
+        size = wanted > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(wanted);
+        buffer.reset(new (std::nothrow) BYTE[size]);
+        count = 0;
+        if (buffer == nullptr) {
+            return;
+        }
+        records = buffer.get();
+        Enumerate(manager.Get(), records, size, &needed, &count, &resume);
+    }
+
+    // Never trust a count beyond what the buffer can hold.
+    if (count > size / kRecordSize) {
+        count = size / kRecordSize;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        ENUM_SERVICE_STATUS_PROCESSW record;
+        std::memcpy(&record, records + static_cast<std::size_t>(i) * kRecordSize, kRecordSize);
+        const SERVICE_STATUS_PROCESS& status = record.ServiceStatusProcess;
+        if (status.dwCurrentState == SERVICE_STOPPED) {
+            continue;
+        }
+        ServiceEntry entry;
+        entry.name = TextInBuffer(record.lpDisplayName, records, size);
+        entry.processId = (status.dwServiceFlags & SERVICE_RUNS_IN_SYSTEM_PROCESS) != 0 ? 0 : status.dwProcessId;
+        list.push_back(std::move(entry));
+    }
+}
