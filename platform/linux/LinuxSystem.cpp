@@ -1,5 +1,8 @@
 #include "platform/linux/LinuxSystem.h"
 
+#include "platform/linux/LinuxCore.h"
+#include "platform/linux/LinuxProcesses.h"
+
 namespace sys {
 
 CLinuxSystem::CLinuxSystem() = default;

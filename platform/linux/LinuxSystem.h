@@ -2,10 +2,16 @@
 // by the family's own files in this folder.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "platform/System.h"
 #include "platform/linux/LinuxVersions.h"
 
 namespace sys {
+
+class CLinuxCore;
+class CLinuxProcesses;
 
 class CLinuxSystem : public CSystem {
 public:
@@ -13,8 +19,54 @@ public:
     ~CLinuxSystem() override;
 
     // --- core: libraries, errors, the program and its user, text ---
+    BOOL CloseHandle(HANDLE handle) override;
+    DWORD GetCurrentProcessId() override;
+    LPCWSTR GetCommandLineW() override;
+    DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) override;
+    DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) override;
+    BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) override;
+    BOOL GetVersionExW(LPOSVERSIONINFOW info) override;
+    LANGID GetUserDefaultLangID() override;
+    std::string WideToCodePage(std::wstring_view text) override;
+    std::wstring CodePageToWide(std::string_view bytes) override;
+
+private:
+    CLinuxCore& Core();
+    std::once_flag m_coreMade;
+    std::unique_ptr<CLinuxCore> m_core;
+
+public:
 
     // --- processes ---
+    BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) override;
+    BOOL KestroveModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded) override;
+    DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size) override;
+    BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes) override;
+    HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) override;
+    BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry) override;
+    BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) override;
+    BOOL Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry) override;
+    BOOL Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry) override;
+    HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId) override;
+    NTSTATUS NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info, ULONG infoLength,
+                                       PULONG returnLength) override;
+    BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* bytesRead) override;
+    BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) override;
+    BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD infoLength,
+                             PDWORD returnLength) override;
+    BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
+                           LPDWORD domainSize, PSID_NAME_USE use) override;
+    BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel,
+                         LPFILETIME user) override;
+    // Handles handed out and not closed yet (tests check that a walk closes all).
+    std::size_t OpenHandleCount();
+
+private:
+    CLinuxProcesses& Processes();
+    std::once_flag m_processesMade;
+    std::unique_ptr<CLinuxProcesses> m_processes;
+
+public:
 
     // --- version resources ---
     // Files parsed for their version resource rather than answered from the cache.

@@ -1,0 +1,45 @@
+// The core calls on Linux: the program itself and its user, the environment, paths,
+// the system version, the user's language and code page.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/Types.h"
+#include "platform/linux/AccountNames.h"
+#include "platform/linux/LocaleCodePage.h"
+
+namespace sys {
+
+class CSystem;
+
+class CLinuxCore {
+public:
+    explicit CLinuxCore(CSystem& system);
+
+    DWORD GetCurrentProcessId();
+    LPCWSTR GetCommandLineW();
+    DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+    DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size);
+    BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+    BOOL GetVersionExW(LPOSVERSIONINFOW info);
+    LANGID GetUserDefaultLangID();
+
+    CLocaleCodePage& CodePage() { return m_codePage; }
+    CAccountNames& Accounts() { return m_accounts; }
+
+    // Copies text and its terminator into a buffer of size characters as the Win32
+    // string calls do: the length without terminator when it fits, else the size
+    // needed with the terminator (the buffer untouched).
+    static DWORD CopyOut(std::wstring_view text, LPWSTR buffer, DWORD size);
+
+private:
+    CSystem& m_system;
+    CLocaleCodePage m_codePage;
+    CAccountNames m_accounts;
+    std::once_flag m_commandLineOnce;
+    std::wstring m_commandLine;
+};
+
+}  // namespace sys

@@ -1,0 +1,711 @@
+#include "platform/linux/LinuxProcesses.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/System.h"
+#include "platform/linux/AccountSid.h"
+#include "platform/linux/LinuxCore.h"
+
+namespace sys {
+
+using procfs::ProcResult;
+
+namespace {
+
+constexpr NTSTATUS kStatusSuccess = 0;
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003u);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004u);
+constexpr NTSTATUS kStatusAccessViolation = static_cast<NTSTATUS>(0xC0000005u);
+constexpr NTSTATUS kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008u);
+constexpr NTSTATUS kStatusProcessIsTerminating = static_cast<NTSTATUS>(0xC000010Au);
+
+constexpr std::uint64_t kHundredNsPerSecond = 10'000'000;
+// From 1601-01-01 to 1970-01-01 in 100 ns units.
+constexpr std::uint64_t kEpochOffset = 116'444'736'000'000'000;
+
+// The account kind Windows reports for the local system account.
+constexpr auto kSidTypeWellKnownGroup = static_cast<SID_NAME_USE>(5);
+
+template <std::size_t N>
+void CopyCut(WCHAR (&target)[N], std::wstring_view text)
+{
+    const std::size_t count = std::min(text.size(), N - 1);
+    std::wmemcpy(target, text.data(), count);
+    target[count] = L'\0';
+}
+
+std::wstring LocalHostName(CLocaleCodePage& codePage)
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof(name) - 1) != 0) {
+        return {};
+    }
+    return codePage.Decode(name);
+}
+
+}  // namespace
+
+CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot)
+    : m_system(system), m_core(core), m_procRoot(procRoot)
+{
+    m_procFd.Reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks > 0) {
+        m_ticksPerSecond = static_cast<std::uint64_t>(ticks);
+    }
+    if (m_procFd.Valid() && procfs::ReadFileAt(m_procFd.Get(), "stat", m_buffer) == ProcResult::Ok) {
+        m_hasBootTime = procfs::ParseBootTime(m_buffer, m_bootTime);
+    }
+}
+
+CLinuxProcesses::~CLinuxProcesses() = default;
+
+BOOL CLinuxProcesses::Fail(DWORD error)
+{
+    m_system.SetLastError(error);
+    return FALSE;
+}
+
+CProcessHandle* CLinuxProcesses::ProcessOf(HANDLE process)
+{
+    return m_handles.Find<CProcessHandle>(process, CLinuxHandle::Kind::Process);
+}
+
+std::size_t CLinuxProcesses::OpenHandles()
+{
+    std::lock_guard lock(m_mutex);
+    return m_handles.Count();
+}
+
+ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
+{
+    processIds.clear();
+    if (!m_procFd.Valid()) {
+        return ProcResult::Failed;
+    }
+    const int fd = ::openat(m_procFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return procfs::ResultOfErrno(errno);
+    }
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return procfs::ResultOfErrno(error);
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        std::uint32_t pid = 0;
+        if (procfs::ParseProcessId(entry->d_name, pid)) {
+            processIds.push_back(pid);
+        }
+    }
+    ::closedir(directory);
+    std::sort(processIds.begin(), processIds.end());
+    return ProcResult::Ok;
+}
+
+ProcResult CLinuxProcesses::LoadExecutable(CProcessHandle& process)
+{
+    if (!process.executableResult) {
+        process.executableResult = procfs::ReadLinkAt(process.directory.Get(), "exe", process.executable);
+    }
+    return *process.executableResult;
+}
+
+ProcResult CLinuxProcesses::LoadStat(CProcessHandle& process)
+{
+    if (process.stat) {
+        return ProcResult::Ok;
+    }
+    ProcResult result = procfs::ReadFileAt(process.directory.Get(), "stat", m_buffer);
+    procfs::ProcStat stat;
+    if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, stat)) {
+        // An empty or cut file: the process went while it was read.
+        result = ProcResult::Gone;
+    }
+    if (result == ProcResult::Ok) {
+        process.stat = std::move(stat);
+    }
+    return result;
+}
+
+ProcResult CLinuxProcesses::LoadStatus(CProcessHandle& process)
+{
+    if (process.status) {
+        return ProcResult::Ok;
+    }
+    ProcResult result = procfs::ReadFileAt(process.directory.Get(), "status", m_buffer);
+    procfs::ProcStatus status;
+    if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, status)) {
+        result = ProcResult::Gone;
+    }
+    if (result == ProcResult::Ok) {
+        process.status = status;
+    }
+    return result;
+}
+
+ProcResult CLinuxProcesses::LoadImage(CProcessHandle& process)
+{
+    if (process.image) {
+        return ProcResult::Ok;
+    }
+    const ProcResult result =
+        procfs::ReadFileAt(process.directory.Get(), "cmdline", m_buffer, kMaxCommandLineBytes);
+    if (result != ProcResult::Ok) {
+        return result;
+    }
+    process.image.emplace(m_core.CodePage().Decode(procfs::JoinCommandLine(m_buffer)));
+    return ProcResult::Ok;
+}
+
+ProcResult CLinuxProcesses::LoadModules(CProcessHandle& process)
+{
+    if (process.modulesRead) {
+        return ProcResult::Ok;
+    }
+    ProcResult result = LoadExecutable(process);
+    if (result != ProcResult::Ok) {
+        return result;
+    }
+    result = procfs::ReadFileAt(process.directory.Get(), "maps", m_buffer);
+    if (result != ProcResult::Ok) {
+        return result;
+    }
+    procfs::CollectMappedFiles(m_buffer, process.executable, process.modules);
+    process.modulesRead = true;
+    if (LoadStat(process) == ProcResult::Ok) {
+        m_moduleCache.processId = process.processId;
+        m_moduleCache.startTime = process.stat->startTime;
+        m_moduleCache.modules = process.modules;
+    }
+    return ProcResult::Ok;
+}
+
+DWORD CLinuxProcesses::NoExecutableError(int directory)
+{
+    if (procfs::ReadFileAt(directory, "stat", m_buffer) != ProcResult::Ok || m_buffer.empty()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return ERROR_PARTIAL_COPY;
+}
+
+// PSAPI.
+
+BOOL CLinuxProcesses::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned)
+{
+    if (bytesReturned == nullptr || (processIds == nullptr && bytes != 0)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    std::lock_guard lock(m_mutex);
+    const ProcResult result = ListProcessIds(m_ids);
+    if (result != ProcResult::Ok) {
+        return Fail(procfs::ErrorOf(result));
+    }
+    // A list that does not fit fills the buffer; the caller learns that from a full one.
+    const std::size_t count = std::min<std::size_t>(m_ids.size(), bytes / sizeof(DWORD));
+    std::copy_n(m_ids.begin(), count, processIds);
+    *bytesReturned = static_cast<DWORD>(count * sizeof(DWORD));
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (bytesNeeded == nullptr || (modules == nullptr && bytes != 0)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if ((handle->access & PROCESS_QUERY_INFORMATION) == 0 || (handle->access & PROCESS_VM_READ) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    const ProcResult result = LoadModules(*handle);
+    if (result == ProcResult::Gone) {
+        return Fail(NoExecutableError(handle->directory.Get()));
+    }
+    if (result != ProcResult::Ok) {
+        return Fail(procfs::ErrorOf(result));
+    }
+    // A module handle is the module's place in the list, counted from 1.
+    const std::size_t count = std::min<std::size_t>(handle->modules.size(), bytes / sizeof(HMODULE));
+    for (std::size_t i = 0; i < count; ++i) {
+        modules[i] = reinterpret_cast<HMODULE>(i + 1);
+    }
+    *bytesNeeded = static_cast<DWORD>(handle->modules.size() * sizeof(HMODULE));
+    return TRUE;
+}
+
+DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (fileName == nullptr || size == 0) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    const auto index = module == nullptr ? std::uintptr_t{1} : reinterpret_cast<std::uintptr_t>(module);
+    const std::string* path = nullptr;
+    if (index == 1) {
+        // The executable: no need to read the maps for it.
+        const ProcResult result = LoadExecutable(*handle);
+        if (result == ProcResult::Gone) {
+            return Fail(NoExecutableError(handle->directory.Get()));
+        }
+        if (result != ProcResult::Ok) {
+            return Fail(procfs::ErrorOf(result));
+        }
+        path = &handle->executable;
+    } else {
+        const std::vector<std::string>* list = nullptr;
+        if (handle->modulesRead) {
+            list = &handle->modules;
+        } else if (m_moduleCache.processId == handle->processId && LoadStat(*handle) == ProcResult::Ok &&
+                   handle->stat->startTime == m_moduleCache.startTime) {
+            list = &m_moduleCache.modules;
+        } else {
+            const ProcResult result = LoadModules(*handle);
+            if (result != ProcResult::Ok) {
+                return Fail(result == ProcResult::Gone ? ERROR_PARTIAL_COPY : procfs::ErrorOf(result));
+            }
+            list = &handle->modules;
+        }
+        if (index > list->size()) {
+            return Fail(ERROR_INVALID_HANDLE);
+        }
+        path = &(*list)[index - 1];
+    }
+    const std::wstring wide = m_core.CodePage().Decode(*path);
+    const std::size_t count = std::min<std::size_t>(wide.size(), size - 1);
+    std::wmemcpy(fileName, wide.data(), count);
+    fileName[count] = L'\0';
+    if (count < wide.size()) {
+        m_system.SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return static_cast<DWORD>(count);
+}
+
+BOOL CLinuxProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (counters == nullptr || bytes < sizeof(PROCESS_MEMORY_COUNTERS)) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    const ProcResult result = LoadStatus(*handle);
+    if (result != ProcResult::Ok) {
+        return Fail(procfs::ErrorOf(result));
+    }
+    *counters = PROCESS_MEMORY_COUNTERS{};
+    counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+    counters->PeakWorkingSetSize = static_cast<SIZE_T>(handle->status->peakResidentBytes);
+    counters->WorkingSetSize = static_cast<SIZE_T>(handle->status->residentBytes);
+    return TRUE;
+}
+
+// Toolhelp.
+
+bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry)
+{
+    CFileDescriptor directory;
+    if (procfs::OpenProcessDirectory(m_procFd.Get(), processId, directory) != ProcResult::Ok ||
+        procfs::ReadFileAt(directory.Get(), "stat", m_buffer) != ProcResult::Ok) {
+        return false;
+    }
+    procfs::ProcStat stat;
+    if (!procfs::ParseStat(m_buffer, stat)) {
+        return false;
+    }
+    std::string executable;
+    bool executableKnown = false;
+    m_buffer.clear();
+    if (!stat.IsKernelThread()) {
+        executableKnown = procfs::ReadLinkAt(directory.Get(), "exe", executable) == ProcResult::Ok;
+        if (!executableKnown && procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, 4096) != ProcResult::Ok) {
+            m_buffer.clear();
+        }
+    }
+    entry.processId = processId;
+    entry.parentProcessId = stat.ppid;
+    entry.threads = stat.threads;
+    entry.name = m_core.CodePage().Decode(procfs::SnapshotName(stat, executableKnown, executable, m_buffer));
+    return true;
+}
+
+HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
+{
+    std::lock_guard lock(m_mutex);
+    if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPMODULE)) == 0) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto snapshot = std::make_unique<CSnapshotHandle>();
+    if ((flags & TH32CS_SNAPMODULE) != 0) {
+        const DWORD pid = processId == 0 ? static_cast<DWORD>(::getpid()) : processId;
+        ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), pid, snapshot->directory);
+        std::string executable;
+        if (result == ProcResult::Ok) {
+            result = procfs::ReadLinkAt(snapshot->directory.Get(), "exe", executable);
+        }
+        if (result != ProcResult::Ok) {
+            // No executable: the process is gone, or has none to list (kernel thread,
+            // zombie), or may not be read.
+            Fail(result == ProcResult::Gone && snapshot->directory.Valid()
+                     ? NoExecutableError(snapshot->directory.Get())
+                     : procfs::ErrorOf(result));
+            return INVALID_HANDLE_VALUE;
+        }
+        snapshot->hasModules = true;
+        snapshot->moduleProcessId = pid;
+        snapshot->modules.push_back(std::move(executable));
+    }
+    if ((flags & TH32CS_SNAPPROCESS) != 0) {
+        const ProcResult result = ListProcessIds(m_ids);
+        if (result != ProcResult::Ok) {
+            Fail(procfs::ErrorOf(result));
+            return INVALID_HANDLE_VALUE;
+        }
+        snapshot->hasProcesses = true;
+        snapshot->processes.reserve(m_ids.size());
+        for (DWORD pid : m_ids) {
+            CSnapshotHandle::Process entry;
+            // A process that ended since the list was read is left out.
+            if (FillSnapshotProcess(pid, entry)) {
+                snapshot->processes.push_back(std::move(entry));
+            }
+        }
+    }
+    return m_handles.Add(std::move(snapshot));
+}
+
+BOOL CLinuxProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
+{
+    std::lock_guard lock(m_mutex);
+    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
+    if (handle == nullptr || !handle->hasProcesses) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    handle->processCursor = 0;
+    if (entry == nullptr || entry->dwSize < sizeof(PROCESSENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    if (handle->processes.empty()) {
+        return Fail(ERROR_NO_MORE_FILES);
+    }
+    const CSnapshotHandle::Process& process = handle->processes.front();
+    *entry = PROCESSENTRY32W{};
+    entry->dwSize = sizeof(PROCESSENTRY32W);
+    entry->th32ProcessID = process.processId;
+    entry->th32ParentProcessID = process.parentProcessId;
+    entry->cntThreads = process.threads;
+    entry->pcPriClassBase = 8;
+    CopyCut(entry->szExeFile, process.name);
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
+{
+    std::lock_guard lock(m_mutex);
+    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
+    if (handle == nullptr || !handle->hasProcesses) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (entry == nullptr || entry->dwSize < sizeof(PROCESSENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    if (handle->processCursor + 1 >= handle->processes.size()) {
+        handle->processCursor = handle->processes.size();
+        return Fail(ERROR_NO_MORE_FILES);
+    }
+    const CSnapshotHandle::Process& process = handle->processes[++handle->processCursor];
+    *entry = PROCESSENTRY32W{};
+    entry->dwSize = sizeof(PROCESSENTRY32W);
+    entry->th32ProcessID = process.processId;
+    entry->th32ParentProcessID = process.parentProcessId;
+    entry->cntThreads = process.threads;
+    entry->pcPriClassBase = 8;
+    CopyCut(entry->szExeFile, process.name);
+    return TRUE;
+}
+
+void CLinuxProcesses::FillModuleEntry(const CSnapshotHandle& snapshot, LPMODULEENTRY32W entry)
+{
+    const std::wstring path = m_core.CodePage().Decode(snapshot.modules[snapshot.moduleCursor]);
+    *entry = MODULEENTRY32W{};
+    entry->dwSize = sizeof(MODULEENTRY32W);
+    entry->th32ModuleID = 1;
+    entry->th32ProcessID = snapshot.moduleProcessId;
+    entry->GlblcntUsage = 0xffff;
+    entry->ProccntUsage = 0xffff;
+    entry->hModule = reinterpret_cast<HMODULE>(snapshot.moduleCursor + 1);
+    const std::size_t slash = path.rfind(L'/');
+    CopyCut(entry->szModule, slash == std::wstring::npos ? std::wstring_view(path)
+                                                         : std::wstring_view(path).substr(slash + 1));
+    CopyCut(entry->szExePath, path);
+}
+
+BOOL CLinuxProcesses::Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry)
+{
+    std::lock_guard lock(m_mutex);
+    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
+    if (handle == nullptr || !handle->hasModules) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    handle->moduleCursor = 0;
+    if (entry == nullptr || entry->dwSize < sizeof(MODULEENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    // The executable needs no maps read.
+    FillModuleEntry(*handle, entry);
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
+{
+    std::lock_guard lock(m_mutex);
+    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
+    if (handle == nullptr || !handle->hasModules) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (entry == nullptr || entry->dwSize < sizeof(MODULEENTRY32W)) {
+        return Fail(ERROR_BAD_LENGTH);
+    }
+    if (!handle->modulesRead) {
+        handle->modulesRead = true;
+        // A process that ended meanwhile keeps the executable alone.
+        if (procfs::ReadFileAt(handle->directory.Get(), "maps", m_buffer) == ProcResult::Ok) {
+            const std::string executable = handle->modules.front();
+            procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+        }
+    }
+    if (handle->moduleCursor + 1 >= handle->modules.size()) {
+        handle->moduleCursor = handle->modules.size();
+        return Fail(ERROR_NO_MORE_FILES);
+    }
+    ++handle->moduleCursor;
+    FillModuleEntry(*handle, entry);
+    return TRUE;
+}
+
+// An open process.
+
+HANDLE CLinuxProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
+{
+    if (processId == 0) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard lock(m_mutex);
+    auto handle = std::make_unique<CProcessHandle>();
+    handle->processId = processId;
+    handle->access = access;
+    ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), processId, handle->directory);
+    if (result != ProcResult::Ok) {
+        Fail(procfs::ErrorOf(result));
+        return nullptr;
+    }
+    if ((access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) != 0) {
+        // The kernel lets a caller see a process's executable exactly when it may read
+        // its memory, so this one read tells whether the open is allowed.
+        result = LoadExecutable(*handle);
+        if (result == ProcResult::Gone) {
+            // No executable: a kernel thread or a zombie, or the process went.
+            result = LoadStat(*handle);
+        }
+        if (result != ProcResult::Ok) {
+            Fail(procfs::ErrorOf(result));
+            return nullptr;
+        }
+    }
+    return m_handles.Add(std::move(handle));
+}
+
+NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info,
+                                                    ULONG infoLength, PULONG returnLength)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return kStatusInvalidHandle;
+    }
+    if (infoClass != ProcessBasicInformation) {
+        return kStatusInvalidInfoClass;
+    }
+    constexpr ULONG kSize = 24;
+    if (returnLength != nullptr) {
+        *returnLength = kSize;
+    }
+    if (infoLength < kSize) {
+        return kStatusInfoLengthMismatch;
+    }
+    if (info == nullptr) {
+        return kStatusAccessViolation;
+    }
+    if (LoadStat(*handle) != ProcResult::Ok) {
+        return kStatusProcessIsTerminating;
+    }
+    const auto block = CProcessImage::BasicInformation(handle->processId, handle->stat->ppid);
+    std::memcpy(info, block.data(), block.size());
+    return kStatusSuccess;
+}
+
+BOOL CLinuxProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size,
+                                        SIZE_T* bytesRead)
+{
+    if (bytesRead != nullptr) {
+        *bytesRead = 0;
+    }
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if ((handle->access & PROCESS_VM_READ) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (buffer == nullptr && size != 0) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const ProcResult result = LoadImage(*handle);
+    if (result != ProcResult::Ok) {
+        return Fail(result == ProcResult::Denied ? ERROR_ACCESS_DENIED : ERROR_PARTIAL_COPY);
+    }
+    const std::size_t copied = handle->image->Read(reinterpret_cast<std::uintptr_t>(address), buffer, size);
+    if (bytesRead != nullptr) {
+        *bytesRead = copied;
+    }
+    return copied == size ? TRUE : Fail(ERROR_PARTIAL_COPY);
+}
+
+// The owner.
+
+BOOL CLinuxProcesses::OpenProcessToken(HANDLE process, DWORD, PHANDLE token)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (token == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const ProcResult result = LoadStatus(*handle);
+    if (result != ProcResult::Ok) {
+        return Fail(procfs::ErrorOf(result));
+    }
+    *token = m_handles.Add(std::make_unique<CTokenHandle>(handle->status->effectiveUid));
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info,
+                                          DWORD infoLength, PDWORD returnLength)
+{
+    std::lock_guard lock(m_mutex);
+    auto* handle = m_handles.Find<CTokenHandle>(token, CLinuxHandle::Kind::Token);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (infoClass != TokenUser || returnLength == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    // The security identifier follows the TOKEN_USER that points at it.
+    const std::vector<std::uint8_t> sid = SidOfUid(handle->userId);
+    const std::size_t needed = sizeof(TOKEN_USER) + sid.size();
+    *returnLength = static_cast<DWORD>(needed);
+    if (info == nullptr || infoLength < needed) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    auto* bytes = static_cast<std::uint8_t*>(info);
+    std::memcpy(bytes + sizeof(TOKEN_USER), sid.data(), sid.size());
+    TOKEN_USER user{};
+    user.User.Sid = bytes + sizeof(TOKEN_USER);
+    std::memcpy(bytes, &user, sizeof(user));
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::LookupAccountSidW(LPCWSTR, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
+                                        LPDWORD domainSize, PSID_NAME_USE use)
+{
+    if (sid == nullptr || nameSize == nullptr || domainSize == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const auto* header = static_cast<const std::uint8_t*>(sid);
+    uid_t uid = 0;
+    std::string account;
+    if (!UidOfSid(sid, 8 + 4 * static_cast<std::size_t>(header[1]), uid) ||
+        !m_core.Accounts().NameOf(uid, account)) {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    const std::wstring wideName = m_core.CodePage().Decode(account);
+    const std::wstring wideDomain = uid == 0 ? std::wstring(L"NT AUTHORITY") : LocalHostName(m_core.CodePage());
+    if (name == nullptr || domain == nullptr || *nameSize <= wideName.size() || *domainSize <= wideDomain.size()) {
+        *nameSize = static_cast<DWORD>(wideName.size() + 1);
+        *domainSize = static_cast<DWORD>(wideDomain.size() + 1);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    *nameSize = CLinuxCore::CopyOut(wideName, name, *nameSize);
+    *domainSize = CLinuxCore::CopyOut(wideDomain, domain, *domainSize);
+    if (use != nullptr) {
+        *use = uid == 0 ? kSidTypeWellKnownGroup : SidTypeUser;
+    }
+    return TRUE;
+}
+
+// Times.
+
+FILETIME CLinuxProcesses::TicksToFileTime(std::uint64_t ticks, std::uint64_t offset) const
+{
+    const std::uint64_t value =
+        offset + ticks / m_ticksPerSecond * kHundredNsPerSecond + ticks % m_ticksPerSecond * kHundredNsPerSecond / m_ticksPerSecond;
+    return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+}
+
+BOOL CLinuxProcesses::GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel,
+                                      LPFILETIME user)
+{
+    std::lock_guard lock(m_mutex);
+    CProcessHandle* handle = ProcessOf(process);
+    if (handle == nullptr) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (creation == nullptr || exit == nullptr || kernel == nullptr || user == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!m_hasBootTime) {
+        return Fail(ERROR_READ_FAULT);
+    }
+    const ProcResult result = LoadStat(*handle);
+    if (result != ProcResult::Ok) {
+        return Fail(procfs::ErrorOf(result));
+    }
+    const procfs::ProcStat& stat = *handle->stat;
+    *creation = TicksToFileTime(stat.startTime, kEpochOffset + m_bootTime * kHundredNsPerSecond);
+    *exit = FILETIME{};
+    *kernel = TicksToFileTime(stat.stime, 0);
+    *user = TicksToFileTime(stat.utime, 0);
+    return TRUE;
+}
+
+BOOL CLinuxProcesses::CloseHandle(HANDLE handle)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handles.Close(handle)) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    return TRUE;
+}
+
+}  // namespace sys

@@ -1,0 +1,99 @@
+// The process calls on Linux, from /proc: PSAPI and Toolhelp over the process
+// directories, a process handle on a directory descriptor, the command line offered
+// as the process image the engine reads, the owner from the effective uid, the times
+// from stat and the boot time, the working set from status.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+#include "platform/linux/FileDescriptor.h"
+#include "platform/linux/LinuxHandles.h"
+
+namespace sys {
+
+class CSystem;
+class CLinuxCore;
+
+class CLinuxProcesses {
+public:
+    // procRoot is where the process directories are ("/proc"; tests use a copy).
+    CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc");
+    CLinuxProcesses(const CLinuxProcesses&) = delete;
+    CLinuxProcesses& operator=(const CLinuxProcesses&) = delete;
+    ~CLinuxProcesses();
+
+    BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned);
+    BOOL KestroveModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
+    DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size);
+    BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes);
+
+    HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+    BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry);
+    BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry);
+    BOOL Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry);
+    BOOL Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry);
+
+    HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+    NTSTATUS NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info, ULONG infoLength,
+                                       PULONG returnLength);
+    BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* bytesRead);
+
+    BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+    BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD infoLength,
+                             PDWORD returnLength);
+    BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
+                           LPDWORD domainSize, PSID_NAME_USE use);
+
+    BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel, LPFILETIME user);
+
+    BOOL CloseHandle(HANDLE handle);
+
+    // How many handles are open (tests check that nothing leaks).
+    std::size_t OpenHandles();
+
+    // The longest command line read; what lies beyond cannot fit the image anyway.
+    static constexpr std::size_t kMaxCommandLineBytes = 4 * 32768;
+
+private:
+    BOOL Fail(DWORD error);
+    CProcessHandle* ProcessOf(HANDLE process);
+    procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
+    procfs::ProcResult LoadExecutable(CProcessHandle& process);
+    procfs::ProcResult LoadStat(CProcessHandle& process);
+    procfs::ProcResult LoadStatus(CProcessHandle& process);
+    procfs::ProcResult LoadImage(CProcessHandle& process);
+    procfs::ProcResult LoadModules(CProcessHandle& process);
+    // A process whose executable is unknown: gone (its stat is gone too) or without
+    // one (kernel thread, zombie).
+    DWORD NoExecutableError(int directory);
+    bool FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry);
+    void FillModuleEntry(const CSnapshotHandle& snapshot, LPMODULEENTRY32W entry);
+    FILETIME TicksToFileTime(std::uint64_t ticks, std::uint64_t offset) const;
+
+    CSystem& m_system;
+    CLinuxCore& m_core;
+    std::string m_procRoot;
+    CFileDescriptor m_procFd;
+    bool m_hasBootTime = false;
+    std::uint64_t m_bootTime = 0;  // seconds since 1970
+    std::uint64_t m_ticksPerSecond = 100;
+
+    std::mutex m_mutex;
+    CLinuxHandles m_handles;
+    std::string m_buffer;  // reused for every file read
+    std::vector<DWORD> m_ids;
+
+    // The module list last read, for module handles used through another handle of
+    // the same process (the PSAPI module walk opens the process once per module).
+    struct ModuleCache {
+        DWORD processId = 0;
+        std::uint64_t startTime = 0;
+        std::vector<std::string> modules;
+    } m_moduleCache;
+};
+
+}  // namespace sys

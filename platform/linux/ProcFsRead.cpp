@@ -1,0 +1,116 @@
+#include "platform/linux/ProcFsRead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <charconv>
+
+namespace sys::procfs {
+
+ProcResult ResultOfErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ESRCH:
+        return ProcResult::Gone;
+    case EACCES:
+    case EPERM:
+        return ProcResult::Denied;
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return ProcResult::NoResources;
+    default:
+        return ProcResult::Failed;
+    }
+}
+
+DWORD ErrorOf(ProcResult result)
+{
+    switch (result) {
+    case ProcResult::Ok:
+        return ERROR_SUCCESS;
+    case ProcResult::Gone:
+        return ERROR_INVALID_PARAMETER;
+    case ProcResult::Denied:
+        return ERROR_ACCESS_DENIED;
+    case ProcResult::NoResources:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ProcResult::Failed:
+        break;
+    }
+    return ERROR_READ_FAULT;
+}
+
+ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& directory)
+{
+    char name[16];
+    auto [end, ec] = std::to_chars(name, name + sizeof(name) - 1, pid);
+    *end = '\0';
+    const int fd = ::openat(procFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return ResultOfErrno(errno);
+    }
+    directory.Reset(fd);
+    return ProcResult::Ok;
+}
+
+ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes)
+{
+    buffer.clear();
+    CFileDescriptor file(::openat(directoryFd, name, O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
+        return ResultOfErrno(errno);
+    }
+    if (buffer.capacity() < 4096) {
+        buffer.reserve(4096);
+    }
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            if (used >= maxBytes) {
+                break;
+            }
+            const std::size_t grown = std::min(maxBytes, std::max<std::size_t>(buffer.capacity(), used * 2));
+            buffer.resize(std::max(grown, used + 1));
+        }
+        const ssize_t got = ::read(file.Get(), buffer.data() + used, buffer.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            buffer.clear();
+            return ResultOfErrno(error);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    buffer.resize(used);
+    return ProcResult::Ok;
+}
+
+ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target)
+{
+    target.resize(256);
+    for (;;) {
+        const ssize_t got = ::readlinkat(directoryFd, name, target.data(), target.size());
+        if (got < 0) {
+            const int error = errno;
+            target.clear();
+            return ResultOfErrno(error);
+        }
+        if (static_cast<std::size_t>(got) < target.size()) {
+            target.resize(static_cast<std::size_t>(got));
+            return ProcResult::Ok;
+        }
+        // Possibly cut: try again with more room.
+        target.resize(target.size() * 2);
+    }
+}
+
+}  // namespace sys::procfs

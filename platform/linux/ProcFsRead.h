@@ -1,0 +1,39 @@
+// Reading the files of a /proc process directory through its directory descriptor,
+// so that every read after the open refers to the same process: once it has ended
+// the reads fail instead of reaching a new process that took its id.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/Types.h"
+#include "platform/linux/FileDescriptor.h"
+
+namespace sys::procfs {
+
+// What an access to /proc came to; errno values are mapped to these few.
+enum class ProcResult {
+    Ok,
+    Gone,         // the process (or the file) no longer exists
+    Denied,       // the caller may not read it
+    NoResources,  // out of descriptors or memory
+    Failed,       // anything else
+};
+
+ProcResult ResultOfErrno(int error);
+
+// The system error number a failed access reports (gone: ERROR_INVALID_PARAMETER, as
+// for a process id that names no process; denied: ERROR_ACCESS_DENIED).
+DWORD ErrorOf(ProcResult result);
+
+// Opens the directory of a process below the /proc descriptor.
+ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& directory);
+
+// Reads a whole file (at most maxBytes) below a directory into buffer, which keeps its
+// capacity between reads.
+ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24);
+
+// Reads a symbolic link below a directory into target.
+ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target);
+
+}  // namespace sys::procfs
