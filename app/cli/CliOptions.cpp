@@ -1,0 +1,172 @@
+#include "app/cli/CliOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+struct Choice {
+    const char* word;
+    int value;
+};
+
+constexpr Choice kModes[] = {
+    {"simple", 0}, {"processes", 1}, {"services", 2}, {"modules", 3}, {"services-only", 4},
+};
+constexpr Choice kBackEnds[] = {{"psapi", 1}, {"toolhelp", 2}};
+constexpr Choice kFormats[] = {
+    {"ansi", static_cast<int>(OutputFormat::Ansi)},         {"plain", static_cast<int>(OutputFormat::Plain)},
+    {"bbcode", static_cast<int>(OutputFormat::BBCode)},     {"html", static_cast<int>(OutputFormat::Html)},
+    {"tikiwiki", static_cast<int>(OutputFormat::TikiWiki)},
+};
+
+template <std::size_t N>
+bool Pick(const Choice (&choices)[N], std::string_view word, int& value)
+{
+    for (const Choice& c : choices) {
+        if (word == c.word) {
+            value = c.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseCount(std::string_view text, int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value >= 1;
+}
+
+bool ParseSeconds(const std::string& text, double& value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value) && value >= 0 && value <= 86400;
+}
+
+}  // namespace
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error)
+{
+    struct Flag {
+        const char* name;
+        bool CliOptions::*member;
+        bool value;
+    };
+    static const Flag kFlags[] = {
+        {"--pid", &CliOptions::showPid, true},
+        {"--parent-pid", &CliOptions::showParentPid, true},
+        {"--no-version-info", &CliOptions::versionInfo, false},
+        {"--command", &CliOptions::showCommand, true},
+        {"--activity", &CliOptions::activity, true},
+        {"--hide-system", &CliOptions::hideSystem, true},
+        {"--hide-user", &CliOptions::hideUser, true},
+        {"--hide-windows", &CliOptions::hideWindows, true},
+        {"--hide-own", &CliOptions::hideOwn, true},
+        {"--emulation", &CliOptions::emulation, true},
+        {"--help", &CliOptions::help, true},
+        {"--version", &CliOptions::version, true},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool matched = false;
+        for (const Flag& flag : kFlags) {
+            if (arg == flag.name) {
+                options.*flag.member = flag.value;
+                matched = true;
+                break;
+            }
+        }
+        if (matched) {
+            continue;
+        }
+
+        // Options with a value: "--name value" or "--name=value".
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        const bool takesValue = name == "--mode" || name == "--backend" || name == "--format" ||
+                                name == "--repeat" || name == "--interval";
+        if (!takesValue) {
+            // The window takes the word "emulation" anywhere on its command line; so
+            // does this program, and such a word is no error.
+            if (!arg.starts_with("-") && arg.find("emulation") != std::string::npos) {
+                continue;
+            }
+            error = "kestrove-cli: unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = "kestrove-cli: option '" + name + "' needs a value (see --help)";
+                return false;
+            }
+            value = args[++i];
+        }
+
+        int choice = 0;
+        bool ok = false;
+        if (name == "--mode") {
+            ok = Pick(kModes, value, choice);
+            options.listMode = choice;
+        } else if (name == "--backend") {
+            ok = Pick(kBackEnds, value, choice);
+            options.enumMethod = choice;
+        } else if (name == "--format") {
+            ok = Pick(kFormats, value, choice);
+            options.format = static_cast<OutputFormat>(choice);
+            options.formatGiven = true;
+        } else if (name == "--repeat") {
+            ok = ParseCount(value, options.repeat);
+        } else {
+            ok = ParseSeconds(value, options.interval);
+        }
+        if (!ok) {
+            error = "kestrove-cli: bad value '" + value + "' for option '" + name + "' (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* CliUsage()
+{
+    return "Usage: kestrove-cli [OPTION]...\n"
+           "List the running processes, services and drivers and recognise security software.\n"
+           "\n"
+           "  --mode MODE          simple (default), processes, services (processes + services),\n"
+           "                       modules (processes + modules), services-only\n"
+           "  --backend NAME       psapi or toolhelp (default: the engine's choice)\n"
+           "  --pid                show process ids\n"
+           "  --parent-pid         show parent process ids\n"
+           "  --no-version-info    do not read company names and file descriptions\n"
+           "  --command            show command lines instead of names\n"
+           "  --activity           show only processes active since the previous listing\n"
+           "  --hide-system        leave out processes owned by SYSTEM (root)\n"
+           "  --hide-user          leave out processes owned by the current user\n"
+           "  --hide-windows       leave out modules under the system directory (modules mode)\n"
+           "  --hide-own           leave out modules in the process's own directory (modules mode)\n"
+           "  --format FORMAT      ansi (default on a terminal), plain, bbcode, html, tikiwiki\n"
+           "  --emulation          read processes.txt and services.txt from the current directory\n"
+           "                       (the word \"emulation\" anywhere on the command line does the same)\n"
+           "  --repeat N           list N times (default 1), keeping the activity table\n"
+           "  --interval SECONDS   pause between listings (default 2)\n"
+           "  --help               show this help and exit\n"
+           "  --version            show the version and exit\n"
+           "\n"
+           "The report goes to standard output; the process count and diagnostics to standard error.\n"
+           "Set NO_COLOR to turn colours off.\n";
+}

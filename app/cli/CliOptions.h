@@ -1,0 +1,35 @@
+// The command line of kestrove-cli.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class OutputFormat { Ansi, Plain, BBCode, Html, TikiWiki };
+
+struct CliOptions {
+    int listMode = 0;    // Simple
+    int enumMethod = -1; // -1: the engine's default back end
+    bool showPid = false;
+    bool showParentPid = false;
+    bool versionInfo = true;
+    bool showCommand = false;
+    bool activity = false;
+    bool hideSystem = false;
+    bool hideUser = false;
+    bool hideWindows = false;
+    bool hideOwn = false;
+    bool formatGiven = false;
+    OutputFormat format = OutputFormat::Plain;
+    bool emulation = false;
+    int repeat = 1;
+    double interval = 2.0;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments (without the program name). On a bad argument returns false
+// and puts the one-line message for standard error into error.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// The usage text for --help.
+const char* CliUsage();

@@ -1,0 +1,114 @@
+// kestrove-cli: the report on standard output, for a terminal, a script or a post.
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/cli/CliOptions.h"
+#include "app/cli/ReportPrinter.h"
+#include "engine/Kestrove.h"
+#include "platform/System.h"
+#include "platform/linux/LinuxSystem.h"
+#include "recognition/EmulationInput.h"
+#include "report/ActivityTable.h"
+#include "report/MemoryReportView.h"
+#include "report/ReportBuilder.h"
+
+namespace {
+
+std::wstring UserName()
+{
+    wchar_t buffer[CKestrove::kTextCapacity] = {};
+    DWORD size = CKestrove::kTextCapacity;
+    if (!sys::GetUserNameW(buffer, &size)) {
+        return {};
+    }
+    return CKestrove::TextOf(buffer).data();
+}
+
+ListOptions ToListOptions(const CliOptions& cli)
+{
+    ListOptions options;
+    options.listMode = cli.listMode;
+    SetModeFlags(options);
+    options.showPid = cli.showPid;
+    options.versionInfo = cli.versionInfo;
+    options.showParentPid = cli.showParentPid;
+    options.showCommand = cli.showCommand;
+    options.activity = cli.activity;
+    options.hideSystem = cli.hideSystem;
+    options.hideUser = cli.hideUser;
+    options.hideWindows = cli.hideWindows;
+    options.hideOwn = cli.hideOwn;
+    if (cli.enumMethod >= 0) {
+        options.enumMethod = cli.enumMethod;
+    } else {
+        CKestrove engine;
+        options.enumMethod = engine.CurrentBackEnd();
+    }
+    return options;
+}
+
+OutputFormat ChooseFormat(const CliOptions& cli)
+{
+    const bool colours = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
+    if (!cli.formatGiven) {
+        return colours ? OutputFormat::Ansi : OutputFormat::Plain;
+    }
+    if (cli.format == OutputFormat::Ansi && std::getenv("NO_COLOR") != nullptr) {
+        return OutputFormat::Plain;
+    }
+    return cli.format;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    sys::Install(&sys::NativeSystem());
+
+    CliOptions cli;
+    std::string error;
+    if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), cli, error)) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+    if (cli.help) {
+        std::fputs(CliUsage(), stdout);
+        return 0;
+    }
+    if (cli.version) {
+        std::puts("Kestrove Version 1.1.3");
+        return 0;
+    }
+
+    // As in the window: the word anywhere on the full command line, program path
+    // included, switches emulation mode on for the whole run.
+    const std::wstring commandLine = sys::GetCommandLineW();
+    SetEmulationMode(cli.emulation || commandLine.find(L"emulation") != std::wstring::npos);
+
+    const ListOptions options = ToListOptions(cli);
+    const OutputFormat format = ChooseFormat(cli);
+    const std::wstring userName = UserName();
+    ActivityTable activity;
+    CMemoryReportView view;
+
+    for (int run = 0; run < cli.repeat; ++run) {
+        if (run > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
+        }
+        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, std::cerr);
+        const std::string report = PrintReport(view, format);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        std::fflush(stdout);
+        std::cerr << "Number of processes: " << sys::WideToCodePage(count) << std::endl;
+    }
+    return std::ferror(stdout) ? 1 : 0;
+}
