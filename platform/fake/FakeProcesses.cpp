@@ -110,7 +110,12 @@ CFakeProcesses::Entry* CFakeProcesses::FindEntry(DWORD id)
 CFakeProcesses::Entry* CFakeProcesses::Running(DWORD id)
 {
     Entry* entry = FindEntry(id);
-    if (entry == nullptr || !entry->running || entry->process.callsBeforeExit == 0) {
+    if (entry == nullptr || !entry->running) {
+        return nullptr;
+    }
+    if (entry->process.callsBeforeExit == 0) {
+        // Its calls are used up: it ends now, before this one.
+        entry->running = false;
         return nullptr;
     }
     return entry;
@@ -119,8 +124,8 @@ CFakeProcesses::Entry* CFakeProcesses::Running(DWORD id)
 void CFakeProcesses::CountCall(Entry& entry)
 {
     int& left = entry.process.callsBeforeExit;
-    if (left > 0 && --left == 0) {
-        entry.running = false;
+    if (left > 0) {
+        --left;
     }
 }
 

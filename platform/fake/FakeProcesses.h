@@ -34,9 +34,10 @@ struct FakeProcess {
     DWORD openError = ERROR_SUCCESS;
     bool moduleSnapshot = true;  // false: no module snapshot can be taken of it
     bool moduleList = true;      // false: the module handles cannot be listed
-    // The process ends after this many successful opens and module snapshots of it;
-    // -1: it runs on. Handles already open keep working as far as a handle to an
-    // ended process does (times and token yes, modules and memory no).
+    // This many opens and module snapshots of the process succeed; it ends at the next
+    // one, or right after a process list that finds it at 0 was taken. -1: it runs on.
+    // Handles already open then work as far as a handle to an ended process does
+    // (times and token yes, modules and memory no).
     int callsBeforeExit = -1;
 
     // The owner: the account LookupAccountSidW names for the token's user. Empty: the
@@ -138,7 +139,7 @@ private:
 
     Entry* FindEntry(DWORD id);
     Entry* Running(DWORD id);
-    // One call that needs the process alive; ends it when its calls are used up.
+    // Counts one open or module snapshot against the calls the process has left.
     void CountCall(Entry& entry);
     HANDLE NewHandle(Handle handle);
     Handle* FindHandle(HANDLE handle, FakeHandleKind kind);
