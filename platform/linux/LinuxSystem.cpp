@@ -1,7 +1,9 @@
 #include "platform/linux/LinuxSystem.h"
 
 #include "platform/linux/LinuxCore.h"
+#include "platform/linux/LinuxFirewall.h"
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxServices.h"
 
 namespace sys {
 

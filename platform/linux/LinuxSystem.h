@@ -12,6 +12,8 @@ namespace sys {
 
 class CLinuxCore;
 class CLinuxProcesses;
+class CLinuxServices;
+class CLinuxFirewall;
 
 class CLinuxSystem : public CSystem {
 public:
@@ -84,8 +86,27 @@ private:
 public:
 
     // --- services and drivers ---
+    SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD access) override;
+    BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
+                               BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
+                               LPDWORD resumeHandle, LPCWSTR groupName) override;
+    BOOL CloseServiceHandle(SC_HANDLE handle) override;
 
+private:
+    CLinuxServices& Services();
+    std::once_flag m_servicesMade;
+    std::unique_ptr<CLinuxServices> m_services;
+
+public:
     // --- COM and the firewall ---
+    HRESULT CoInitialize(LPVOID reserved) override;
+    HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
+    void CoUninitialize() override;
+
+private:
+    CLinuxFirewall& Firewall();
+    std::once_flag m_firewallMade;
+    std::unique_ptr<CLinuxFirewall> m_firewall;
 };
 
 // The Linux system, made on first use; the programs install it at start.

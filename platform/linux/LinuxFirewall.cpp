@@ -1,0 +1,188 @@
+#include "platform/linux/LinuxFirewall.h"
+
+#include <nftables/libnftables.h>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/FirewallObjects.h"
+#include "platform/linux/FirewallRuleset.h"
+
+namespace sys {
+
+namespace {
+
+// COM's apartment belongs to the thread.
+thread_local int t_apartmentDepth = 0;
+
+class CProfile : public CNetFwProfileObject {
+public:
+    explicit CProfile(bool enabled) : m_enabled(enabled) {}
+
+    HRESULT STDMETHODCALLTYPE get_Type(NET_FW_PROFILE_TYPE* type) override
+    {
+        if (type == nullptr) {
+            return E_POINTER;
+        }
+        *type = NET_FW_PROFILE_STANDARD;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_FirewallEnabled(VARIANT_BOOL* enabled) override
+    {
+        if (enabled == nullptr) {
+            return E_POINTER;
+        }
+        *enabled = m_enabled ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+private:
+    bool m_enabled;
+};
+
+// One packet filter serves every profile.
+class CPolicy : public CNetFwPolicyObject {
+public:
+    explicit CPolicy(bool enabled) : m_enabled(enabled) {}
+
+    HRESULT STDMETHODCALLTYPE get_CurrentProfile(INetFwProfile** profile) override
+    {
+        if (profile == nullptr) {
+            return E_POINTER;
+        }
+        *profile = new CProfile(m_enabled);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetProfileByType(NET_FW_PROFILE_TYPE type, INetFwProfile** profile) override
+    {
+        if (profile == nullptr) {
+            return E_POINTER;
+        }
+        *profile = nullptr;
+        if (type < NET_FW_PROFILE_DOMAIN || type >= NET_FW_PROFILE_TYPE_MAX) {
+            return E_INVALIDARG;
+        }
+        *profile = new CProfile(m_enabled);
+        return S_OK;
+    }
+
+private:
+    bool m_enabled;
+};
+
+class CManager : public CNetFwMgrObject {
+public:
+    explicit CManager(CLinuxFirewall::RulesetReader reader) : m_reader(std::move(reader)) {}
+
+    // The ruleset is read here, so that a caller without the right to read it learns
+    // so at its first question.
+    HRESULT STDMETHODCALLTYPE get_LocalPolicy(INetFwPolicy** policy) override
+    {
+        if (policy == nullptr) {
+            return E_POINTER;
+        }
+        *policy = nullptr;
+        const RulesetRead read = m_reader();
+        if (read.outcome == RulesetRead::Outcome::AccessDenied) {
+            return E_ACCESSDENIED;
+        }
+        if (read.outcome != RulesetRead::Outcome::Read) {
+            return E_FAIL;
+        }
+        const std::optional<bool> filtered = InputIsFiltered(read.json);
+        if (!filtered) {
+            return E_FAIL;
+        }
+        *policy = new CPolicy(*filtered);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CurrentProfileType(NET_FW_PROFILE_TYPE* type) override
+    {
+        if (type == nullptr) {
+            return E_POINTER;
+        }
+        *type = NET_FW_PROFILE_STANDARD;
+        return S_OK;
+    }
+
+private:
+    CLinuxFirewall::RulesetReader m_reader;
+};
+
+struct ContextFree {
+    void operator()(nft_ctx* context) const { nft_ctx_free(context); }
+};
+
+}  // namespace
+
+RulesetRead ReadNftRuleset()
+{
+    RulesetRead read;
+    const std::unique_ptr<nft_ctx, ContextFree> context(nft_ctx_new(NFT_CTX_DEFAULT));
+    if (!context) {
+        return read;
+    }
+    nft_ctx_output_set_flags(context.get(), NFT_CTX_OUTPUT_JSON);
+    if (nft_ctx_buffer_output(context.get()) != 0 || nft_ctx_buffer_error(context.get()) != 0) {
+        return read;
+    }
+    const int result = nft_run_cmd_from_buffer(context.get(), "list ruleset");
+    const char* output = nft_ctx_get_output_buffer(context.get());
+    const char* error = nft_ctx_get_error_buffer(context.get());
+    if (result == 0 && output != nullptr) {
+        read.outcome = RulesetRead::Outcome::Read;
+        read.json = output;
+        return read;
+    }
+    // The netlink refusal reaches us only as the library's message.
+    const std::string_view message = error != nullptr ? error : "";
+    if (message.find("Operation not permitted") != std::string_view::npos ||
+        message.find("Permission denied") != std::string_view::npos) {
+        read.outcome = RulesetRead::Outcome::AccessDenied;
+    }
+    return read;
+}
+
+CLinuxFirewall::CLinuxFirewall() : m_reader(ReadNftRuleset) {}
+
+CLinuxFirewall::CLinuxFirewall(RulesetReader reader) : m_reader(std::move(reader)) {}
+
+HRESULT CLinuxFirewall::CoInitialize(LPVOID reserved)
+{
+    if (reserved != nullptr) {
+        return E_INVALIDARG;
+    }
+    return t_apartmentDepth++ == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CLinuxFirewall::CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid,
+                                         LPVOID* object)
+{
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (t_apartmentDepth == 0) {
+        return CO_E_NOTINITIALIZED;
+    }
+    if (!SameGuid(classId, CLSID_NetFwMgr) || (context & CLSCTX_INPROC_SERVER) == 0) {
+        return REGDB_E_CLASSNOTREG;
+    }
+    if (outer != nullptr) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    auto* manager = new CManager(m_reader);
+    const HRESULT result = manager->QueryInterface(riid, object);
+    manager->Release();  // the caller holds the reference QueryInterface gave, if any
+    return result;
+}
+
+void CLinuxFirewall::CoUninitialize()
+{
+    if (t_apartmentDepth > 0) {
+        --t_apartmentDepth;
+    }
+}
+
+}  // namespace sys
