@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "app/cli/CliOptions.h"
+
+namespace {
+
+TEST(CliOptions, DefaultsAreTheDialogsAtStart)
+{
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({}, options, error));
+    EXPECT_EQ(options.listMode, 0);
+    EXPECT_TRUE(options.versionInfo);
+    EXPECT_EQ(options.enumMethod, -1);
+    EXPECT_FALSE(options.formatGiven);
+    EXPECT_EQ(options.repeat, 1);
+    EXPECT_DOUBLE_EQ(options.interval, 2.0);
+}
+
+TEST(CliOptions, ReadsEveryOptionAndValue)
+{
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"--mode", "modules", "--backend=psapi", "--pid", "--parent-pid", "--no-version-info",
+                                 "--command", "--activity", "--hide-system", "--hide-user", "--hide-windows",
+                                 "--hide-own", "--format", "tikiwiki", "--repeat", "3", "--interval=0.5"},
+                                options, error))
+        << error;
+    EXPECT_EQ(options.listMode, 3);
+    EXPECT_EQ(options.enumMethod, 1);
+    EXPECT_TRUE(options.showPid && options.showParentPid && options.showCommand && options.activity);
+    EXPECT_TRUE(options.hideSystem && options.hideUser && options.hideWindows && options.hideOwn);
+    EXPECT_FALSE(options.versionInfo);
+    EXPECT_EQ(options.format, OutputFormat::TikiWiki);
+    EXPECT_EQ(options.repeat, 3);
+    EXPECT_DOUBLE_EQ(options.interval, 0.5);
+}
+
+TEST(CliOptions, ModeNamesMapToTheModeIndex)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"simple", 0}, {"processes", 1}, {"services", 2}, {"modules", 3}, {"services-only", 4}};
+    for (const auto& [name, mode] : cases) {
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions({"--mode", name}, options, error)) << name;
+        EXPECT_EQ(options.listMode, mode) << name;
+    }
+}
+
+TEST(CliOptions, BadOptionsAndValuesAreNamedInOneLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--mode"}, {"--mode", "everything"}, {"--backend", "wmi"}, {"--format", "rtf"},
+        {"--repeat", "0"}, {"--repeat", "2x"}, {"--interval", "-1"}, {"--interval", "nan"}, {"stray"},
+    };
+    for (const auto& args : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseCliOptions(args, options, error)) << args[0];
+        EXPECT_NE(error.find(args.size() > 1 && args[0] != "--mode" ? args[1] : args[0]), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
+{
+    CliOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseCliOptions({"emulation"}, options, error)) << error;
+    EXPECT_TRUE(ParseCliOptions({"myemulationrun"}, options, error)) << error;
+    EXPECT_FALSE(ParseCliOptions({"Emulation"}, options, error));
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// Runs of kestrove-cli itself: the bytes it writes in each format, its count line,
+// its errors, and live listings that find this test's own child processes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the program in dir with the arguments; environment as this test's, plus extra.
+CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+{
+    const fs::path outPath = dir / "stdout.bin";
+    const fs::path errPath = dir / "stderr.bin";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        for (const std::string& assignment : extraEnv) {
+            putenv(const_cast<char*>(assignment.c_str()));
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KESTROVE_CLI));
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(KESTROVE_CLI, argv.data());
+        _exit(127);
+    }
+    CliRun run;
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_path = fs::temp_directory_path() /
+                 ("kestrove-cli-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The firewall line comes from this machine even in emulation mode; the rest of an
+// emulated report is fixed. Splits off the first line after checking it is one of the
+// three firewall lines in its mark-up.
+std::string WithoutFirewallLine(const std::string& out, const std::vector<std::string>& allowed)
+{
+    const std::size_t end = out.find('\n');
+    EXPECT_NE(end, std::string::npos);
+    const std::string first = out.substr(0, end + 1);
+    bool known = false;
+    for (const std::string& line : allowed) {
+        known = known || first == line;
+    }
+    EXPECT_TRUE(known) << first;
+    return out.substr(end + 1);
+}
+
+class EmulatedCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* file : {"processes.txt", "services.txt"}) {
+            fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / file, m_dir.Path() / file);
+        }
+    }
+    TempDir m_dir;
+};
+
+TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
+{
+    struct Case {
+        const char* format;
+        std::vector<std::string> firewallLines;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"bbcode",
+         {"[color=#FF0000]Windows Firewall is on[/color]\r\n", "[color=#00C000]Windows Firewall is off[/color]\r\n",
+          "[color=#0000FF]error checking Windows Firewall[/color]\r\n"},
+         "Windows Audio\r\n"
+         "[color=#FF0000]TrueVector Internet Monitor: ZoneAlarm[/color]\r\n"
+         "[color=#FF0000]Norton AntiVirus Server: Avira[/color]\r\n"
+         "[color=#FF0000]avgio: Avira[/color]\r\n"
+         "[color=#FF0000]Avira scheduler: Avira[/color]\r\n"
+         "[color=#FF0000]AVG7 Alert Manager Server: AVG[/color]\r\n"},
+        {"html",
+         {"<span style=\"color:#FF0000\">Windows Firewall is on</span><p>\r\n",
+          "<span style=\"color:#00C000\">Windows Firewall is off</span><p>\r\n",
+          "<span style=\"color:#0000FF\">error checking Windows Firewall</span><p>\r\n"},
+         "Windows Audio<p>\r\n"
+         "<span style=\"color:#FF0000\">TrueVector Internet Monitor: ZoneAlarm</span><p>\r\n"
+         "<span style=\"color:#FF0000\">Norton AntiVirus Server: Avira</span><p>\r\n"
+         "<span style=\"color:#FF0000\">avgio: Avira</span><p>\r\n"
+         "<span style=\"color:#FF0000\">Avira scheduler: Avira</span><p>\r\n"
+         "<span style=\"color:#FF0000\">AVG7 Alert Manager Server: AVG</span><p>\r\n"},
+        {"tikiwiki",
+         {"~~#FF0000:Windows Firewall is on~~\r\n", "~~#00C000:Windows Firewall is off~~\r\n",
+          "~~#0000FF:error checking Windows Firewall~~\r\n"},
+         "Windows Audio\r\n"
+         "~~#FF0000:TrueVector Internet Monitor: ZoneAlarm~~\r\n"
+         "~~#FF0000:Norton AntiVirus Server: Avira~~\r\n"
+         "~~#FF0000:avgio: Avira~~\r\n"
+         "~~#FF0000:Avira scheduler: Avira~~\r\n"
+         "~~#FF0000:AVG7 Alert Manager Server: AVG~~\r\n"},
+        {"plain",
+         {"Windows Firewall is on\n", "Windows Firewall is off\n", "error checking Windows Firewall\n"},
+         "Windows Audio\n"
+         "TrueVector Internet Monitor: ZoneAlarm\n"
+         "Norton AntiVirus Server: Avira\n"
+         "avgio: Avira\n"
+         "Avira scheduler: Avira\n"
+         "AVG7 Alert Manager Server: AVG\n"},
+        {"ansi",
+         {"\x1b[38;2;255;0;0mWindows Firewall is on\x1b[0m\n", "\x1b[38;2;0;192;0mWindows Firewall is off\x1b[0m\n",
+          "\x1b[38;2;0;0;255merror checking Windows Firewall\x1b[0m\n"},
+         "Windows Audio\n"
+         "\x1b[38;2;255;0;0mTrueVector Internet Monitor: ZoneAlarm\x1b[0m\n"
+         "\x1b[38;2;255;0;0mNorton AntiVirus Server: Avira\x1b[0m\n"
+         "\x1b[38;2;255;0;0mavgio: Avira\x1b[0m\n"
+         "\x1b[38;2;255;0;0mAvira scheduler: Avira\x1b[0m\n"
+         "\x1b[38;2;255;0;0mAVG7 Alert Manager Server: AVG\x1b[0m\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "services-only", "--format", c.format});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(WithoutFirewallLine(run.out, c.firewallLines), c.rest);
+        EXPECT_NE(run.err.find("Number of processes: n.a.\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(EmulatedCli, NoColorTurnsAnsiIntoPlain)
+{
+    const CliRun run = RunCli(m_dir.Path(), {"emulation", "--mode=services-only", "--format=ansi"}, {"NO_COLOR=1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.out.find("avgio: Avira\n"), std::string::npos);
+}
+
+TEST_F(EmulatedCli, CountGoesToStandardErrorAndTheReportToStandardOutput)
+{
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--pid", "--format", "plain"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Number of processes: 7 of 7 shown\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Number of processes"), std::string::npos);
+    EXPECT_NE(run.out.find("\n         7 C:\\Program Files\\Avira\\avguard.exe (Avira GmbH / Antivirus Guard) \n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(EmulatedCli, RepeatListsAgainKeepingTheActivityTable)
+{
+    const CliRun run =
+        RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--activity", "--repeat", "2", "--interval", "0"});
+    EXPECT_EQ(run.status, 0);
+    // Emulated processes have no times: both listings show all of them.
+    std::size_t counts = 0;
+    for (std::size_t at = run.err.find("Number of processes: 7 of 7 shown"); at != std::string::npos;
+         at = run.err.find("Number of processes: 7 of 7 shown", at + 1)) {
+        ++counts;
+    }
+    EXPECT_EQ(counts, 2u) << run.err;
+}
+
+TEST(Cli, BadOptionExitsWithTwoAndWritesNothingToStandardOutput)
+{
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--frobnicate"}, {"--format", "pdf"}, {"--repeat", "none"}}) {
+        const CliRun run = RunCli(dir.Path(), args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(Cli, HelpAndVersion)
+{
+    TempDir dir;
+    const CliRun help = RunCli(dir.Path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--mode"), std::string::npos);
+    const CliRun version = RunCli(dir.Path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Kestrove Version 1.1.3\n");
+}
+
+// A child that runs under a name of a known antivirus process until the test ends it.
+class Child {
+public:
+    explicit Child(const fs::path& executable)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl(executable.c_str(), executable.c_str(), "3600", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait until the child runs the copied program, not the test's image.
+        const fs::path exe = "/proc/" + std::to_string(m_pid) + "/exe";
+        for (int i = 0; i < 200; ++i) {
+            std::error_code error;
+            if (fs::read_symlink(exe, error) == executable) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Child()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST(CliLive, EveryModeListsThisMachine)
+{
+    TempDir dir;
+    const fs::path executable = dir.Path() / "avguard.exe";
+    fs::copy_file("/bin/sleep", executable);
+    Child child(executable);
+    const std::string pid = std::to_string(child.Pid());
+
+    struct Case {
+        const char* mode;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"simple", "antivirus process from Avira detected\n"},
+        {"processes", pid + " " + executable.string()},
+        {"services", pid + " " + executable.string()},
+        {"modules", "-- " + executable.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const CliRun run = RunCli(dir.Path(), {"--mode", c.mode, "--pid", "--format", "plain"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out.substr(0, 2000);
+    }
+
+    // The services and drivers of this machine: loaded kernel modules at least, where
+    // the kernel has any; the listing must run either way.
+    const CliRun services = RunCli(dir.Path(), {"--mode", "services-only", "--format", "plain"});
+    EXPECT_EQ(services.status, 0);
+    EXPECT_NE(services.err.find("Number of processes: n.a."), std::string::npos);
+    EXPECT_EQ(services.out.find(executable.string()), std::string::npos);
+}
+
+}  // namespace
