@@ -1,6 +1,9 @@
 #include "platform/linux/LinuxFirewall.h"
 
+#include <linux/capability.h>
 #include <nftables/libnftables.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -110,6 +113,18 @@ private:
     CLinuxFirewall::RulesetReader m_reader;
 };
 
+// Whether the calling thread may read the packet filter's tables. The library would
+// tell too, but it also writes its own complaint to standard error.
+bool MayAdministerNetwork()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return true;  // unknown: let the library find out
+    }
+    return (data[CAP_NET_ADMIN / 32].effective & (1u << (CAP_NET_ADMIN % 32))) != 0;
+}
+
 struct ContextFree {
     void operator()(nft_ctx* context) const { nft_ctx_free(context); }
 };
@@ -119,6 +134,10 @@ struct ContextFree {
 RulesetRead ReadNftRuleset()
 {
     RulesetRead read;
+    if (!MayAdministerNetwork()) {
+        read.outcome = RulesetRead::Outcome::AccessDenied;
+        return read;
+    }
     const std::unique_ptr<nft_ctx, ContextFree> context(nft_ctx_new(NFT_CTX_DEFAULT));
     if (!context) {
         return read;
