@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ProcessImage.h"
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProcFsParsers.h"
 #include "platform/linux/ProcFsRead.h"
-#include "platform/linux/ProcessImage.h"
 
 namespace sys {
 

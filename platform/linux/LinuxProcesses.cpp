@@ -10,6 +10,7 @@
 
 #include "platform/System.h"
 #include "platform/linux/AccountSid.h"
+#include "platform/linux/CommandLineImage.h"
 #include "platform/linux/LinuxCore.h"
 
 namespace sys {
@@ -161,7 +162,7 @@ ProcResult CLinuxProcesses::LoadImage(CProcessHandle& process)
     if (result != ProcResult::Ok) {
         return result;
     }
-    process.image.emplace(m_core.CodePage().Decode(procfs::JoinCommandLine(m_buffer)));
+    process.image = CommandLineImage(m_core.CodePage().Decode(procfs::JoinCommandLine(m_buffer)));
     return ProcResult::Ok;
 }
 
@@ -557,7 +558,7 @@ NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOC
     if (LoadStat(*handle) != ProcResult::Ok) {
         return kStatusProcessIsTerminating;
     }
-    const auto block = CProcessImage::BasicInformation(handle->processId, handle->stat->ppid);
+    const auto block = BasicInformation(handle->processId, handle->stat->ppid);
     std::memcpy(info, block.data(), block.size());
     return kStatusSuccess;
 }
@@ -583,7 +584,10 @@ BOOL CLinuxProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID 
     if (result != ProcResult::Ok) {
         return Fail(result == ProcResult::Denied ? ERROR_ACCESS_DENIED : ERROR_PARTIAL_COPY);
     }
-    const std::size_t copied = handle->image->Read(reinterpret_cast<std::uintptr_t>(address), buffer, size);
+    // The image is a 32-bit address space.
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const std::size_t copied =
+        at > UINT32_MAX ? 0 : handle->image->Read(static_cast<ADDRESS32>(at), buffer, std::min<SIZE_T>(size, UINT32_MAX));
     if (bytesRead != nullptr) {
         *bytesRead = copied;
     }

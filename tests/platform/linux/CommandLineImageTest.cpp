@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ProcessImage.h"
+#include "platform/linux/CommandLineImage.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct CommandLineField {
 CommandLineField Follow(const sys::CProcessImage& image)
 {
     CommandLineField field;
-    const auto basic = sys::CProcessImage::BasicInformation(42, 7);
+    const auto basic = sys::BasicInformation(42, 7);
     const std::uint32_t environmentBlock = Read32(basic.data() + 4);
     std::uint8_t block[20];
     EXPECT_EQ(image.Read(environmentBlock, block, sizeof(block)), sizeof(block));
@@ -48,17 +48,17 @@ CommandLineField Follow(const sys::CProcessImage& image)
     return field;
 }
 
-TEST(ProcessImage, BasicInformationIn32BitLayout)
+TEST(CommandLineImage, BasicInformationIn32BitLayout)
 {
-    const auto basic = sys::CProcessImage::BasicInformation(4321, 17);
+    const auto basic = sys::BasicInformation(4321, 17);
     EXPECT_EQ(Read32(basic.data() + 4), sys::CProcessImage::kEnvironmentBlock);
     EXPECT_EQ(Read32(basic.data() + 16), 4321u);
     EXPECT_EQ(Read32(basic.data() + 20), 17u);
 }
 
-TEST(ProcessImage, CommandLineAsUtf16WithTerminatorInItsMaximumLength)
+TEST(CommandLineImage, CommandLineAsUtf16WithTerminatorInItsMaximumLength)
 {
-    const sys::CProcessImage image(L"/bin/sleep \"a b\" \u00e9t\u00e9 \U0001F600");
+    const sys::CProcessImage image = sys::CommandLineImage(L"/bin/sleep \"a b\" \u00e9t\u00e9 \U0001F600");
     const CommandLineField field = Follow(image);
     const std::vector<std::uint16_t> expected = {
         '/', 'b', 'i', 'n', '/', 's', 'l', 'e', 'e', 'p', ' ', '"', 'a', ' ', 'b', '"', ' ',
@@ -68,23 +68,23 @@ TEST(ProcessImage, CommandLineAsUtf16WithTerminatorInItsMaximumLength)
     EXPECT_EQ(field.maximumLength, expected.size() * 2);
 }
 
-TEST(ProcessImage, EmptyCommandLineHasNoRoom)
+TEST(CommandLineImage, EmptyCommandLineHasNoRoom)
 {
-    const sys::CProcessImage image(L"");
+    const sys::CProcessImage image = sys::CommandLineImage(L"");
     const CommandLineField field = Follow(image);
     EXPECT_EQ(field.length, 0);
     EXPECT_EQ(field.maximumLength, 0);
 }
 
-TEST(ProcessImage, LongCommandLineIsCutToTheSixteenBitFieldWithoutSplittingAPair)
+TEST(CommandLineImage, LongCommandLineIsCutToTheSixteenBitFieldWithoutSplittingAPair)
 {
     for (std::wstring tail : {std::wstring(), std::wstring(L"\U0001F600")}) {
-        std::wstring text(sys::CProcessImage::kMaxCommandLineUnits - 1, L'x');
+        std::wstring text(sys::kMaxCommandLineUnits - 1, L'x');
         text += tail;  // the pair would end one unit past the limit
         text += std::wstring(100, L'y');
-        const CommandLineField field = Follow(sys::CProcessImage(text));
-        const std::size_t units = tail.empty() ? sys::CProcessImage::kMaxCommandLineUnits
-                                               : sys::CProcessImage::kMaxCommandLineUnits - 1;
+        const CommandLineField field = Follow(sys::CommandLineImage(text));
+        const std::size_t units = tail.empty() ? sys::kMaxCommandLineUnits
+                                               : sys::kMaxCommandLineUnits - 1;
         EXPECT_EQ(field.length, units * 2);
         EXPECT_EQ(field.maximumLength, units * 2 + 2);
         ASSERT_EQ(field.text.size(), units + 1);
@@ -93,21 +93,19 @@ TEST(ProcessImage, LongCommandLineIsCutToTheSixteenBitFieldWithoutSplittingAPair
     }
 }
 
-TEST(ProcessImage, ReadsPastABlockEndAreShortAndOutsideEmpty)
+TEST(CommandLineImage, ReadsPastTheTextAreShortAndOutsideEmpty)
 {
-    const sys::CProcessImage image(L"abc");
+    const sys::CProcessImage image = sys::CommandLineImage(L"abc");
     std::uint8_t buffer[64];
     std::memset(buffer, 0xcc, sizeof(buffer));
-    // The text block ends after "abc" and its terminator: 8 bytes.
-    const std::uint32_t text = sys::CProcessImage::kParameters + sys::CProcessImage::kParametersSize;
+    // The text ends after "abc" and its terminator: 8 bytes.
+    const std::uint32_t text = sys::CProcessImage::kCommandLineText;
     EXPECT_EQ(image.Read(text, buffer, sizeof(buffer)), 8u);
     EXPECT_EQ(buffer[0], 'a');
     EXPECT_EQ(buffer[8], 0xcc);
     EXPECT_EQ(image.Read(0x7ffdf000, buffer, 20), 0u);  // the usual default address
     EXPECT_EQ(image.Read(0, buffer, 4), 0u);
-    EXPECT_EQ(image.Read(0xffffffffffffull, buffer, 4), 0u);
-    const sys::CProcessImage none;
-    EXPECT_EQ(none.Read(text, buffer, 4), 0u);
+    EXPECT_EQ(image.Read(0xfffffffe, buffer, 4), 0u);
 }
 
 }  // namespace
