@@ -1,21 +1,24 @@
 #include "recognition/EmulationInput.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/CoreCalls.h"
 #include "recognition/EmulationLines.h"
+#include "recognition/EmulationServiceIndex.h"
 
 namespace {
 
 bool g_emulationMode = false;
 
-constexpr std::string_view kServicesFileName = "services.txt";
-constexpr std::string_view kProcessesFileName = "processes.txt";
+constexpr const char* kServicesFileName = "services.txt";
+constexpr const char* kProcessesFileName = "processes.txt";
 
 // The report writes a service as "-- name" under its process.
 constexpr std::size_t kServicePrefixLength = 3;
@@ -25,25 +28,29 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads the whole file as bytes. False when it cannot be opened or a read fails
-// (a directory of that name opens on some systems but cannot be read).
-bool ReadWholeFile(std::string_view name, std::string& contents)
+// Hands each line of the file to onLine, reading it in pieces so that memory does not
+// grow with the file. False when the file cannot be opened or a read fails (a
+// directory of that name opens on some systems but cannot be read); the lines before
+// a failed read have been handed out.
+template <class OnLine>
+bool ForEachFileLine(const char* name, OnLine&& onLine)
 {
-    const std::string path(name);
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(std::fopen(name, "rb"));
     if (!file) {
         return false;
     }
-    contents.clear();
-    char chunk[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        contents.append(chunk, got);
-        if (got < sizeof chunk) {
-            break;
-        }
+    constexpr std::size_t kPieceSize = 64 * 1024;
+    const auto piece = std::make_unique<char[]>(kPieceSize);
+    CLineSplitter splitter;
+    std::size_t got = 0;
+    while ((got = std::fread(piece.get(), 1, kPieceSize, file.get())) > 0) {
+        splitter.Feed(std::string_view(piece.get(), got), onLine);
     }
-    return std::ferror(file.get()) == 0;
+    if (std::ferror(file.get()) != 0) {
+        return false;
+    }
+    splitter.Finish(onLine);
+    return true;
 }
 
 // The part of the line from start on, at most length characters; a negative length
@@ -65,33 +72,122 @@ std::ptrdiff_t Position(std::size_t found)
     return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
 }
 
-// Where each service name stands first in the list, so that a service line finds its
-// entry without scanning the list.
-class CServiceIndex {
+// Fills a record in place, so that a refill of the list reuses the texts' storage.
+void ParseProcessLineInto(std::string_view line, std::int32_t number, EmulatedProcess& process)
+{
+    const std::ptrdiff_t open = Position(line.find('('));
+    const std::ptrdiff_t slash = Position(line.rfind('/'));
+    const std::ptrdiff_t close = Position(line.find(')'));
+
+    process.number = number;
+    // The name stops before the blank in front of "("; with no "(" or "(" first it is
+    // the whole line.
+    process.name.assign(Part(line, 0, open - 1));
+    // Names are often paths, so a "/" counts as the company separator only inside
+    // the parentheses.
+    if (open >= 0 && slash > open) {
+        process.company.assign(Part(line, open + 1, slash - open - 2));
+        process.description.assign(Part(line, slash + 2, close - slash - 2));
+    } else {
+        process.company.clear();
+        process.description.clear();
+    }
+}
+
+// Widens 8-bit text in the user's code page. ASCII keeps its values in every code
+// page, so pure ASCII, by far the usual case, is widened here without a conversion.
+void Widen(std::string_view bytes, std::wstring& wide)
+{
+    wide.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80) {
+            wide = sys::CodePageToWide(bytes);
+            return;
+        }
+        wide[i] = static_cast<wchar_t>(byte);
+    }
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Turns the lines of processes.txt into processes and service assignments.
+class CProcessesReader {
 public:
-    explicit CServiceIndex(ServiceList& services) : m_services(services)
+    // The records already in the list are overwritten in place and the rest dropped
+    // at Finish, so that the list's texts keep their storage from one read to the next.
+    CProcessesReader(EmulatedProcessList& processes, ServiceList& services)
+        : m_processes(processes), m_services(services)
     {
-        m_firstPosition.reserve(services.size());
-        for (std::size_t i = 0; i < services.size(); ++i) {
-            m_firstPosition.emplace(services[i].name, i);
+    }
+
+    // Makes room for the processes of a file of this size at once, rather than growing
+    // the list step by step through a large file. A saved report's lines are rarely
+    // shorter than this on average; fewer or more lines only cost memory or a regrowth.
+    void ExpectFileSize(std::uintmax_t bytes)
+    {
+        constexpr std::uintmax_t kBytesPerProcess = 48;
+        constexpr std::uintmax_t kMostReserved = 1u << 20;
+        m_processes.reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerProcess, kMostReserved)));
+    }
+
+    void Finish()
+    {
+        m_processes.resize(m_used);
+        if (m_index) {
+            m_index->Finish();
         }
     }
 
-    void Assign(std::wstring name, std::uint32_t processId)
+    void Line(std::string_view line)
     {
-        const auto found = m_firstPosition.find(name);
-        if (found != m_firstPosition.end()) {
-            m_services[found->second].processId = processId;
+        if (!line.empty() && line.front() == '-') {
+            if (!m_index) {
+                m_index.emplace(m_services);
+            }
+            const std::string_view name =
+                line.size() > kServicePrefixLength ? line.substr(kServicePrefixLength) : std::string_view();
+            const auto id = static_cast<std::uint32_t>(m_counter);
+            if (IsAscii(name)) {
+                m_index->AssignAscii(name, id);
+            } else {
+                m_index->Assign(std::wstring_view(sys::CodePageToWide(name)), id);
+            }
             return;
         }
-        m_services.push_back(ServiceEntry{name, processId});
-        m_firstPosition.emplace(std::move(name), m_services.size() - 1);
+        // A number past the largest id would need gigabytes of line feeds; such lines
+        // share the last number rather than overflow.
+        if (m_counter < std::numeric_limits<std::int32_t>::max()) {
+            ++m_counter;
+        }
+        if (m_used == m_processes.size()) {
+            m_processes.emplace_back();
+        }
+        ParseProcessLineInto(line, m_counter, m_processes[m_used]);
+        ++m_used;
     }
 
 private:
+    EmulatedProcessList& m_processes;
     ServiceList& m_services;
-    std::unordered_map<std::wstring, std::size_t> m_firstPosition;
+    std::optional<CEmulationServiceIndex> m_index;  // built at the first service line
+    std::int32_t m_counter = 0;
+    std::size_t m_used = 0;
 };
+
+void AppendService(std::string_view line, ServiceList& services)
+{
+    ServiceEntry& entry = services.emplace_back();
+    Widen(line, entry.name);
+}
 
 }  // namespace
 
@@ -113,72 +209,41 @@ EmulatedProcessList& TheEmulatedProcessList()
 
 EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number)
 {
-    const std::ptrdiff_t open = Position(line.find('('));
-    const std::ptrdiff_t slash = Position(line.rfind('/'));
-    const std::ptrdiff_t close = Position(line.find(')'));
-
     EmulatedProcess process;
-    process.number = number;
-    // The name stops before the blank in front of "("; with no "(" or "(" first it is
-    // the whole line.
-    process.name = std::string(Part(line, 0, open - 1));
-    // Names are often paths, so a "/" counts as the company separator only inside
-    // the parentheses.
-    if (open >= 0 && slash > open) {
-        process.company = std::string(Part(line, open + 1, slash - open - 2));
-        process.description = std::string(Part(line, slash + 2, close - slash - 2));
-    }
+    ParseProcessLineInto(line, number, process);
     return process;
 }
 
 void ReadServicesText(std::string_view text, ServiceList& services)
 {
-    ForEachLine(text, [&services](std::string_view line) {
-        services.push_back(ServiceEntry{sys::CodePageToWide(line), 0});
-    });
+    ForEachLine(text, [&services](std::string_view line) { AppendService(line, services); });
 }
 
 void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services)
 {
-    processes.clear();
-    std::optional<CServiceIndex> index;  // built at the first service line
-    std::int32_t counter = 0;
-    ForEachLine(text, [&](std::string_view line) {
-        if (!line.empty() && line.front() == '-') {
-            if (!index) {
-                index.emplace(services);
-            }
-            const std::string_view name = line.size() > kServicePrefixLength
-                                              ? line.substr(kServicePrefixLength)
-                                              : std::string_view();
-            index->Assign(sys::CodePageToWide(name), static_cast<std::uint32_t>(counter));
-            return;
-        }
-        // A number past the largest id would need a file of gigabytes of line feeds;
-        // such lines share the last number rather than overflow.
-        if (counter < std::numeric_limits<std::int32_t>::max()) {
-            ++counter;
-        }
-        processes.push_back(ParseProcessLine(line, counter));
-    });
+    CProcessesReader reader(processes, services);
+    ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
+    reader.Finish();
 }
 
 void ReadServicesFile(ServiceList& services)
 {
-    std::string contents;
-    if (!ReadWholeFile(kServicesFileName, contents)) {
-        return;
-    }
-    ReadServicesText(contents, services);
+    ForEachFileLine(kServicesFileName, [&services](std::string_view line) { AppendService(line, services); });
 }
 
 void ReadProcessesFile(ServiceList& services)
 {
     EmulatedProcessList& processes = TheEmulatedProcessList();
-    processes.clear();
-    std::string contents;
-    if (!ReadWholeFile(kProcessesFileName, contents)) {
-        return;
+    CProcessesReader reader(processes, services);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(kProcessesFileName, error);
+    if (!error) {
+        reader.ExpectFileSize(size);
     }
-    ReadProcessesText(contents, processes, services);
+    const bool read = ForEachFileLine(kProcessesFileName, [&reader](std::string_view line) { reader.Line(line); });
+    reader.Finish();
+    if (!read) {
+        // Missing or unreadable: no processes.
+        processes.clear();
+    }
 }

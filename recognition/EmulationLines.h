@@ -4,10 +4,61 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// Calls onLine(std::string_view) for each line of the text, in order.
+// Splits text that arrives in pieces (a file read chunk by chunk) into the same
+// lines as the whole text would give. Lines that lie within one piece are handed
+// out without a copy; only a line cut by a piece's end is gathered.
+class CLineSplitter {
+public:
+    // Calls onLine(std::string_view) for each line that the piece completes.
+    template <class OnLine>
+    void Feed(std::string_view piece, OnLine&& onLine)
+    {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t feed = piece.find('\n', start);
+            if (feed == std::string_view::npos) {
+                m_partial.append(piece.substr(start));
+                return;
+            }
+            if (m_partial.empty()) {
+                onLine(WithoutReturn(piece.substr(start, feed - start)));
+            } else {
+                m_partial.append(piece.substr(start, feed - start));
+                onLine(WithoutReturn(m_partial));
+                m_partial.clear();
+            }
+            start = feed + 1;
+        }
+    }
+
+    // Hands out the last line when the text does not end in a line feed.
+    template <class OnLine>
+    void Finish(OnLine&& onLine)
+    {
+        if (!m_partial.empty()) {
+            onLine(std::string_view(m_partial));
+            m_partial.clear();
+        }
+    }
+
+private:
+    static std::string_view WithoutReturn(std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+
+    std::string m_partial;
+};
+
+// Calls onLine(std::string_view) for each line of the text, in order; every line is a
+// view into the text.
 template <class OnLine>
 void ForEachLine(std::string_view text, OnLine&& onLine)
 {
