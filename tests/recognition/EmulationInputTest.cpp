@@ -149,6 +149,32 @@ TEST(EmulationLinesTest, SplitsAtLineFeeds)
     }
 }
 
+TEST(EmulationLinesTest, PiecesGiveTheSameLinesAsTheWholeText)
+{
+    const std::string texts[] = {
+        "a\r\nb", "a\n\nb\n", "\r\n\r\n", "a\r\r\n", "a\rb\n", "a\r", "one\r\ntwo\nthree\r", "\n\n\r",
+    };
+    for (const std::string& text : texts) {
+        const std::vector<std::string_view> expected = SplitLines(text);
+        // Every way of cutting the text in two, and pieces of every size.
+        for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+            for (std::size_t first = 0; first <= text.size(); ++first) {
+                SCOPED_TRACE(testing::PrintToString(text) + " first " + std::to_string(first) + " piece " +
+                             std::to_string(piece));
+                std::vector<std::string> lines;
+                const auto collect = [&lines](std::string_view line) { lines.emplace_back(line); };
+                CLineSplitter splitter;
+                splitter.Feed(std::string_view(text).substr(0, first), collect);
+                for (std::size_t at = first; at < text.size(); at += piece) {
+                    splitter.Feed(std::string_view(text).substr(at, piece), collect);
+                }
+                splitter.Finish(collect);
+                ASSERT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()), expected);
+            }
+        }
+    }
+}
+
 // --- services.txt ---
 
 TEST(ReadServicesTextTest, AppendsOneEntryPerLineWithIdZero)
@@ -243,6 +269,64 @@ TEST(ReadProcessesTextTest, AnEntryAppendedByAServiceLineIsFoundByALaterOne)
         const std::size_t last = 2 * i + 1 < 300 ? 2 * i + 1 : i;
         EXPECT_EQ(services[i].processId, last + 1) << i;
     }
+}
+
+TEST(ReadProcessesTextTest, ManyEntriesWithTwinsGiveTheNumberToTheFirstTwin)
+{
+    constexpr std::size_t kNames = 1000;
+    ServiceList services;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < kNames; ++i) {
+            services.push_back(ServiceEntry{L"svc " + std::to_wstring(i), 77});
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < kNames; i += 3) {
+        text += "p\n-- svc " + std::to_string(i) + "\n";
+    }
+    EmulatedProcessList processes;
+    ReadProcessesText(text, processes, services);
+    ASSERT_EQ(services.size(), 2 * kNames);
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const std::uint32_t expected = i < kNames && i % 3 == 0 ? static_cast<std::uint32_t>(i / 3 + 1) : 77;
+        EXPECT_EQ(services[i].processId, expected) << i;
+    }
+}
+
+TEST(ReadProcessesTextTest, ARefillLeavesNothingOfTheRecordsBefore)
+{
+    ServiceList services;
+    EmulatedProcessList processes;
+    ReadProcessesText("a-long-process-name.exe (Long Company Name / Long Description)\nb (X / Y)\nc\n", processes,
+                      services);
+    ASSERT_EQ(processes.size(), 3u);
+    ReadProcessesText("short\nd (Co / D)", processes, services);
+    EXPECT_EQ(Flatten(processes), (std::vector<ProcessFields>{{"short", "", "", 1}, {"d", "Co", "D", 2}}));
+}
+
+TEST(ReadProcessesTextTest, NamesBeyondAsciiFindTheirEntries)
+{
+    // Entries from a live scan or services.txt may hold any wide text; duplicates keep
+    // the first one in charge.
+    ServiceList services = MakeServices({
+        {L"\u03A9 Guard", 9},
+        {L"caf\u00E9", 9},
+        {L"\u03A9 Guard", 9},
+        {L"plain", 9},
+        {L"caf\u00E9", 9},
+    });
+    EmulatedProcessList processes;
+    ReadProcessesText("p1\n-- \xCE\xA9 Guard\np2\n-- caf\xC3\xA9\n-- plain\n-- caf\xC3\xA9 \n-- \xCE\xA9 guard\n",
+                      processes, services);
+    EXPECT_EQ(Flatten(services), (Services{
+                                     {L"\u03A9 Guard", 1},
+                                     {L"caf\u00E9", 2},
+                                     {L"\u03A9 Guard", 9},
+                                     {L"plain", 2},
+                                     {L"caf\u00E9", 9},
+                                     {L"caf\u00E9 ", 2},
+                                     {L"\u03A9 guard", 2},
+                                 }));
 }
 
 // --- code page ---
@@ -377,6 +461,24 @@ TEST_F(EmulationFilesTest, EachReadReplacesTheProcessesOfTheLastOne)
     Write("processes.txt", "three\n");
     ReadProcessesFile(services);
     EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{{"three", "", "", 1}}));
+}
+
+TEST_F(EmulationFilesTest, LineEndAcrossReadsIsFound)
+{
+    // The reader takes the file in pieces of 64 KiB; put a CR LF, and a service line,
+    // across the first boundaries.
+    for (const std::size_t crAt : {std::size_t{65535}, std::size_t{65534}, std::size_t{65536}}) {
+        SCOPED_TRACE(crAt);
+        std::string text = "first\n" + std::string(crAt - 6, 'x') + "\r\n-- Svc\r\nlast";
+        ASSERT_EQ(text[crAt], '\r');
+        Write("processes.txt", text);
+        ServiceList services;
+        ReadProcessesFile(services);
+        ASSERT_EQ(TheEmulatedProcessList().size(), 3u);
+        EXPECT_EQ(TheEmulatedProcessList()[1].name, std::string(crAt - 6, 'x'));
+        EXPECT_EQ(TheEmulatedProcessList()[2].name, "last");
+        EXPECT_EQ(Flatten(services), (Services{{L"Svc", 2}}));
+    }
 }
 
 TEST_F(EmulationFilesTest, LargeFileIsReadWhole)
