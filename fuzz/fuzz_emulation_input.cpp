@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "recognition/EmulationInput.h"
 #include "recognition/EmulationLines.h"
@@ -43,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     Require(lines <= size);
     Require(lineBytes <= size);
+
+    // The file reader takes its text in pieces: any cut must give the same lines.
+    if (size > 0) {
+        const std::vector<std::string_view> whole = SplitLines(text);
+        const std::size_t piece = 1 + data[0] % 17;
+        std::vector<std::string> pieces;
+        CLineSplitter splitter;
+        const auto collect = [&pieces](std::string_view line) { pieces.emplace_back(line); };
+        for (std::size_t at = 0; at < size; at += piece) {
+            splitter.Feed(text.substr(at, piece), collect);
+        }
+        splitter.Finish(collect);
+        Require(pieces.size() == whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            Require(pieces[i] == whole[i]);
+        }
+    }
 
     ServiceList services;
     ReadServicesText(text, services);
