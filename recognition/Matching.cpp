@@ -1,13 +1,22 @@
 #include "recognition/Matching.h"
 
+#include <algorithm>
 #include <span>
 
 namespace {
 
+wchar_t AsciiLowerChar(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
 // True when the fragment, lower-cased, occurs in the already lower-cased subject.
+// The fragment is folded as it is compared, so a scan allocates nothing.
 bool ContainsIgnoringCase(std::wstring_view lowerSubject, std::wstring_view fragment)
 {
-    return lowerSubject.find(AsciiLower(fragment)) != std::wstring_view::npos;
+    const auto found = std::search(lowerSubject.begin(), lowerSubject.end(), fragment.begin(), fragment.end(),
+                                   [](wchar_t s, wchar_t f) { return s == AsciiLowerChar(f); });
+    return fragment.empty() || found != lowerSubject.end();
 }
 
 void MatchTable(std::wstring_view lowerName, ProcessTable table, std::span<const ProcessTableRow> rows,
@@ -28,11 +37,7 @@ void MatchTable(std::wstring_view lowerName, ProcessTable table, std::span<const
 std::wstring AsciiLower(std::wstring_view text)
 {
     std::wstring lower(text);
-    for (wchar_t& c : lower) {
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-    }
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLowerChar);
     return lower;
 }
 
