@@ -132,7 +132,7 @@ TEST(PeVersionResourceTest, ReadsTheVersionResourceOfRealImages)
 TEST(PeVersionResourceTest, TextFromTheCompilersCodePageArrivesAsUnicode)
 {
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(ReadFixture("english-german.exe"), resource), ERROR_SUCCESS);
+    ASSERT_EQ(FindPeVersionResource(ReadFixture("english-german.exe"), resource), DWORD{ERROR_SUCCESS});
     const std::optional<VersionValue> value = FindVersionValue(resource, L"\\StringFileInfo\\040704e4\\FileDescription");
     ASSERT_TRUE(value);
     EXPECT_EQ(VersionText(resource, *value), L"Sicherungsdienst f\x00FCr Dateien");
@@ -152,7 +152,7 @@ TEST(PeVersionResourceTest, OtherFilesHaveNone)
         elf, {'h', 'e', 'l', 'l', 'o'}, {'M', 'Z'}, {}, std::vector<std::uint8_t>(4096, 0)};
     for (const std::vector<std::uint8_t>& file : files) {
         std::vector<std::uint8_t> resource;
-        EXPECT_EQ(FindPeVersionResource(file, resource), ERROR_BAD_EXE_FORMAT);
+        EXPECT_EQ(FindPeVersionResource(file, resource), DWORD{ERROR_BAD_EXE_FORMAT});
         EXPECT_TRUE(resource.empty());
     }
 }
@@ -163,7 +163,7 @@ TEST(PeVersionResourceTest, EveryTruncationGivesNothingOrTheWholeResource)
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> file = ReadFixture(name);
         std::vector<std::uint8_t> whole;
-        ASSERT_EQ(FindPeVersionResource(file, whole), ERROR_SUCCESS);
+        ASSERT_EQ(FindPeVersionResource(file, whole), DWORD{ERROR_SUCCESS});
         for (std::size_t size = 0; size < file.size(); ++size) {
             std::vector<std::uint8_t> resource;
             const DWORD error =
@@ -265,13 +265,13 @@ TEST(PeVersionResourceTest, AnOversizedDataEntryReadsNoMoreThanAVersionBlockCanH
     std::vector<std::uint8_t> file = ReadFixture("english.exe");
     const Layout layout = LayoutOf(file);
     std::vector<std::uint8_t> whole;
-    ASSERT_EQ(FindPeVersionResource(file, whole), ERROR_SUCCESS);
+    ASSERT_EQ(FindPeVersionResource(file, whole), DWORD{ERROR_SUCCESS});
     const std::size_t rawEnd = Le32(file, layout.resourceSection + 20);
     file.resize(rawEnd + 0x20000, 0);
     Put32(file, layout.resourceSection + 16, 0x20000);
     Put32(file, layout.dataEntry + 4, 0x7FFFFFFF);
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(file, resource), ERROR_SUCCESS);
+    ASSERT_EQ(FindPeVersionResource(file, resource), DWORD{ERROR_SUCCESS});
     EXPECT_EQ(resource.size(), 0xFFFFu);
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resource.begin()));
     EXPECT_EQ(CompanyName(resource, L"040904b0"), L"Example Corp");
@@ -309,7 +309,7 @@ TEST(PeVersionResourceTest, ReadsOnlyHeadersDirectoryAndResourceOfALargeFile)
 {
     CCountingSource source(ReadFixture("english.exe"), std::uint64_t{1} << 30);
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(source, resource), ERROR_SUCCESS);
+    ASSERT_EQ(FindPeVersionResource(source, resource), DWORD{ERROR_SUCCESS});
     EXPECT_EQ(CompanyName(resource, L"040904b0"), L"Example Corp");
     EXPECT_LT(source.m_bytesRead, 4096u);
 }
@@ -319,12 +319,12 @@ TEST(PeVersionResourceTest, AFailingReadIsAReadFaultAtEveryStep)
     const std::vector<std::uint8_t> file = ReadFixture("english.exe");
     CCountingSource probe(file, file.size());
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(probe, resource), ERROR_SUCCESS);
+    ASSERT_EQ(FindPeVersionResource(probe, resource), DWORD{ERROR_SUCCESS});
     ASSERT_GT(probe.m_reads, 3);
     for (int failAt = 1; failAt <= probe.m_reads; ++failAt) {
         CCountingSource source(file, file.size());
         source.m_failAt = failAt;
-        EXPECT_EQ(FindPeVersionResource(source, resource), ERROR_READ_FAULT) << failAt;
+        EXPECT_EQ(FindPeVersionResource(source, resource), DWORD{ERROR_READ_FAULT}) << failAt;
         EXPECT_TRUE(resource.empty());
     }
 }

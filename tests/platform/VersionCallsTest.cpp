@@ -116,21 +116,21 @@ TEST_F(VersionCallsTest, NoResourceGivesSizeZeroAndTheReason)
     sys::SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(sys::GetFileVersionInfoSizeW(L"C:\\missing.exe", &handle), 0u);
     EXPECT_EQ(handle, 0u);
-    EXPECT_EQ(sys::GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
 
     // A file that is there but not an executable.
     m_fake.SetFile(L"C:\\notes.txt", {'h', 'e', 'l', 'l', 'o'});
     EXPECT_EQ(sys::GetFileVersionInfoSizeW(L"C:\\notes.txt", &handle), 0u);
-    EXPECT_EQ(sys::GetLastError(), ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_BAD_EXE_FORMAT});
 
     // A raw resource that is not a version block.
     m_fake.SetVersionResource(L"C:\\broken.dll", {1, 2, 3});
     EXPECT_EQ(sys::GetFileVersionInfoSizeW(L"C:\\broken.dll", &handle), 0u);
-    EXPECT_EQ(sys::GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
+    EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_RESOURCE_DATA_NOT_FOUND});
 
     std::vector<std::uint8_t> data(64);
     EXPECT_FALSE(sys::GetFileVersionInfoW(L"C:\\missing.exe", 0, 64, data.data()));
-    EXPECT_EQ(sys::GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
 }
 
 TEST_F(VersionCallsTest, ABufferSmallerThanTheSizeIsRefusedUntouched)
@@ -139,7 +139,7 @@ TEST_F(VersionCallsTest, ABufferSmallerThanTheSizeIsRefusedUntouched)
     ASSERT_GT(size, m_resource.size());
     std::vector<std::uint8_t> data(size, 0xCD);
     EXPECT_FALSE(sys::GetFileVersionInfoW(kPath, 0, size - 1, data.data()));
-    EXPECT_EQ(sys::GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_INSUFFICIENT_BUFFER});
     EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0xCD; }));
 }
 

@@ -39,3 +39,23 @@ dll neutral.dll neutral.rc
 seeds=../../../fuzz/seeds/fuzz_pe_version
 mkdir -p "$seeds"
 cp ./*.exe ./*.dll "$seeds/"
+# And from a bare version block, cut out of one image along its resource directory.
+python3 - "$seeds/english-german.block" <<'PY'
+import struct, sys
+f = open("english-german.exe", "rb").read()
+nt = struct.unpack_from("<I", f, 0x3C)[0]
+opt = nt + 24
+plus = struct.unpack_from("<H", f, opt)[0] == 0x20B
+rva = struct.unpack_from("<I", f, opt + (112 if plus else 96) + 16)[0]
+table = opt + struct.unpack_from("<H", f, nt + 20)[0]
+for i in range(struct.unpack_from("<H", f, nt + 6)[0]):
+    va, size, raw = struct.unpack_from("<III", f, table + 40 * i + 12)
+    if va <= rva < va + size:
+        delta = raw - va
+d = rva + delta
+name = d + (struct.unpack_from("<I", f, d + 20)[0] & 0x7FFFFFFF)
+language = d + (struct.unpack_from("<I", f, name + 20)[0] & 0x7FFFFFFF)
+entry = d + struct.unpack_from("<I", f, language + 20)[0]
+data, size = struct.unpack_from("<II", f, entry)
+open(sys.argv[1], "wb").write(f[data + delta:data + delta + size])
+PY
