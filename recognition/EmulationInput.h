@@ -37,7 +37,8 @@ EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number);
 void ReadServicesText(std::string_view text, ServiceList& services);
 void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services);
 
-// The readers on the files in the current directory. A file that cannot be read leaves
-// the service list as it was; ReadProcessesFile always empties TheEmulatedProcessList.
+// The readers on the files in the current directory, read as bytes. A file that cannot
+// be opened leaves the service list as it was; ReadProcessesFile always empties
+// TheEmulatedProcessList first, and leaves it empty when processes.txt cannot be read.
 void ReadServicesFile(ServiceList& services);
 void ReadProcessesFile(ServiceList& services);
