@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,20 +122,29 @@ BENCHMARK(BM_GetlineKeepingLines)->Unit(benchmark::kMillisecond);
 // Keeps the time per iteration of each benchmark, to print their ratio.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     struct Times {
         double real = 0;
         double cpu = 0;
     };
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // With --benchmark_repetitions the median counts (add
+        // --benchmark_enable_random_interleaving=true on a busy machine).
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.str()) == 0) {
+                m_times[run.run_name.str()] = times;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.str()] = times;
+                m_medians.insert(run.run_name.str());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
 
     Times Time(const std::string& name) const
     {
@@ -144,6 +154,7 @@ public:
 
 private:
     std::map<std::string, Times> m_times;
+    std::set<std::string> m_medians;
 };
 
 }  // namespace
