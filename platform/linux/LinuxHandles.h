@@ -19,6 +19,16 @@
 
 namespace sys {
 
+// A process's /proc directory, shared by the handles opened on it one right after
+// another, with what its executable link said when last read.
+struct CProcessDirectory {
+    int Get() const { return file.Get(); }
+
+    CFileDescriptor file;
+    std::optional<procfs::ProcResult> executableResult;
+    std::string executable;
+};
+
 class CLinuxHandle {
 public:
     enum class Kind { Process, Snapshot, Token };
@@ -42,7 +52,8 @@ public:
 
     DWORD processId = 0;
     DWORD access = 0;
-    CFileDescriptor directory;
+    // Shared with other handles of the same process opened right after this one.
+    std::shared_ptr<CProcessDirectory> directory;
 
     std::optional<procfs::ProcResult> executableResult;  // unset: not read yet
     std::string executable;
@@ -71,7 +82,7 @@ public:
 
     bool hasModules = false;
     DWORD moduleProcessId = 0;
-    CFileDescriptor directory;
+    std::shared_ptr<CProcessDirectory> directory;
     bool modulesRead = false;
     std::vector<std::string> modules;  // the executable first
     std::size_t moduleCursor = 0;

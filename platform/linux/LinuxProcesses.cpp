@@ -16,6 +16,7 @@
 namespace sys {
 
 using procfs::ProcResult;
+using procfs::ReadEnd;
 
 namespace {
 
@@ -29,6 +30,9 @@ constexpr NTSTATUS kStatusProcessIsTerminating = static_cast<NTSTATUS>(0xC000010
 constexpr std::uint64_t kHundredNsPerSecond = 10'000'000;
 // From 1601-01-01 to 1970-01-01 in 100 ns units.
 constexpr std::uint64_t kEpochOffset = 116'444'736'000'000'000;
+
+// stat and status are far smaller.
+constexpr std::size_t kSmallFile = 1u << 16;
 
 // The account kind Windows reports for the local system account.
 constexpr auto kSidTypeWellKnownGroup = static_cast<SID_NAME_USE>(5);
@@ -114,7 +118,8 @@ ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
 ProcResult CLinuxProcesses::LoadExecutable(CProcessHandle& process)
 {
     if (!process.executableResult) {
-        process.executableResult = procfs::ReadLinkAt(process.directory.Get(), "exe", process.executable);
+        process.executableResult = ReadExecutable(*process.directory);
+        process.executable = process.directory->executable;
     }
     return *process.executableResult;
 }
@@ -124,7 +129,7 @@ ProcResult CLinuxProcesses::LoadStat(CProcessHandle& process)
     if (process.stat) {
         return ProcResult::Ok;
     }
-    ProcResult result = procfs::ReadFileAt(process.directory.Get(), "stat", m_buffer);
+    ProcResult result = procfs::ReadFileAt(process.directory->Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead);
     procfs::ProcStat stat;
     if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, stat)) {
         // An empty or cut file: the process went while it was read.
@@ -141,7 +146,8 @@ ProcResult CLinuxProcesses::LoadStatus(CProcessHandle& process)
     if (process.status) {
         return ProcResult::Ok;
     }
-    ProcResult result = procfs::ReadFileAt(process.directory.Get(), "status", m_buffer);
+    ProcResult result =
+        procfs::ReadFileAt(process.directory->Get(), "status", m_buffer, kSmallFile, ReadEnd::ShortRead);
     procfs::ProcStatus status;
     if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, status)) {
         result = ProcResult::Gone;
@@ -158,7 +164,7 @@ ProcResult CLinuxProcesses::LoadImage(CProcessHandle& process)
         return ProcResult::Ok;
     }
     const ProcResult result =
-        procfs::ReadFileAt(process.directory.Get(), "cmdline", m_buffer, kMaxCommandLineBytes);
+        procfs::ReadFileAt(process.directory->Get(), "cmdline", m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
     if (result != ProcResult::Ok) {
         return result;
     }
@@ -175,23 +181,51 @@ ProcResult CLinuxProcesses::LoadModules(CProcessHandle& process)
     if (result != ProcResult::Ok) {
         return result;
     }
-    result = procfs::ReadFileAt(process.directory.Get(), "maps", m_buffer);
+    result = procfs::ReadFileAt(process.directory->Get(), "maps", m_buffer);
     if (result != ProcResult::Ok) {
         return result;
     }
     procfs::CollectMappedFiles(m_buffer, process.executable, process.modules);
     process.modulesRead = true;
-    if (LoadStat(process) == ProcResult::Ok) {
-        m_moduleCache.processId = process.processId;
-        m_moduleCache.startTime = process.stat->startTime;
-        m_moduleCache.modules = process.modules;
-    }
+    m_moduleCache.processId = process.processId;
+    m_moduleCache.directory = process.directory;
+    m_moduleCache.startTime = LoadStat(process) == ProcResult::Ok ? process.stat->startTime : 0;
+    m_moduleCache.modules = process.modules;
     return ProcResult::Ok;
+}
+
+ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, bool mayReuse,
+                                          std::shared_ptr<CProcessDirectory>& directory, bool& reused)
+{
+    reused = mayReuse && m_recentDirectory != nullptr && m_recentProcessId == processId;
+    if (reused) {
+        directory = m_recentDirectory;
+        return ProcResult::Ok;
+    }
+    auto opened = std::make_shared<CProcessDirectory>();
+    const ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), processId, opened->file);
+    if (result != ProcResult::Ok) {
+        directory.reset();
+        return result;
+    }
+    directory = opened;
+    m_recentProcessId = processId;
+    m_recentDirectory = std::move(opened);
+    return ProcResult::Ok;
+}
+
+ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory)
+{
+    // Read every time: for a directory handed out again, this read is what shows that
+    // its process still runs (a reused id then names another one).
+    directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
+    return *directory.executableResult;
 }
 
 DWORD CLinuxProcesses::NoExecutableError(int directory)
 {
-    if (procfs::ReadFileAt(directory, "stat", m_buffer) != ProcResult::Ok || m_buffer.empty()) {
+    if (procfs::ReadFileAt(directory, "stat", m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok ||
+        m_buffer.empty()) {
         return ERROR_INVALID_PARAMETER;
     }
     return ERROR_PARTIAL_COPY;
@@ -231,7 +265,7 @@ BOOL CLinuxProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD by
     }
     const ProcResult result = LoadModules(*handle);
     if (result == ProcResult::Gone) {
-        return Fail(NoExecutableError(handle->directory.Get()));
+        return Fail(NoExecutableError(handle->directory->Get()));
     }
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
@@ -261,7 +295,7 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
         // The executable: no need to read the maps for it.
         const ProcResult result = LoadExecutable(*handle);
         if (result == ProcResult::Gone) {
-            return Fail(NoExecutableError(handle->directory.Get()));
+            return Fail(NoExecutableError(handle->directory->Get()));
         }
         if (result != ProcResult::Ok) {
             return Fail(procfs::ErrorOf(result));
@@ -271,8 +305,12 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
         const std::vector<std::string>* list = nullptr;
         if (handle->modulesRead) {
             list = &handle->modules;
-        } else if (m_moduleCache.processId == handle->processId && LoadStat(*handle) == ProcResult::Ok &&
-                   handle->stat->startTime == m_moduleCache.startTime) {
+        } else if (m_moduleCache.processId == handle->processId &&
+                   (m_moduleCache.directory == handle->directory ||
+                    (m_moduleCache.startTime != 0 && LoadStat(*handle) == ProcResult::Ok &&
+                     handle->stat->startTime == m_moduleCache.startTime))) {
+            // Read through this very directory, or of the process that started at
+            // the same moment: the same process.
             list = &m_moduleCache.modules;
         } else {
             const ProcResult result = LoadModules(*handle);
@@ -323,7 +361,7 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Proc
 {
     CFileDescriptor directory;
     if (procfs::OpenProcessDirectory(m_procFd.Get(), processId, directory) != ProcResult::Ok ||
-        procfs::ReadFileAt(directory.Get(), "stat", m_buffer) != ProcResult::Ok) {
+        procfs::ReadFileAt(directory.Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok) {
         return false;
     }
     procfs::ProcStat stat;
@@ -335,7 +373,8 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Proc
     m_buffer.clear();
     if (!stat.IsKernelThread()) {
         executableKnown = procfs::ReadLinkAt(directory.Get(), "exe", executable) == ProcResult::Ok;
-        if (!executableKnown && procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, 4096) != ProcResult::Ok) {
+        if (!executableKnown &&
+            procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, 4096, ReadEnd::ShortRead) != ProcResult::Ok) {
             m_buffer.clear();
         }
     }
@@ -356,17 +395,27 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
     auto snapshot = std::make_unique<CSnapshotHandle>();
     if ((flags & TH32CS_SNAPMODULE) != 0) {
         const DWORD pid = processId == 0 ? static_cast<DWORD>(::getpid()) : processId;
-        ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), pid, snapshot->directory);
         std::string executable;
-        if (result == ProcResult::Ok) {
-            result = procfs::ReadLinkAt(snapshot->directory.Get(), "exe", executable);
+        ProcResult result = ProcResult::Gone;
+        for (bool mayReuse : {true, false}) {
+            bool reused = false;
+            result = OpenDirectory(pid, mayReuse, snapshot->directory, reused);
+            if (result == ProcResult::Ok) {
+                result = ReadExecutable(*snapshot->directory);
+                executable = snapshot->directory->executable;
+            }
+            if (result == ProcResult::Gone && snapshot->directory != nullptr &&
+                NoExecutableError(snapshot->directory->Get()) == ERROR_PARTIAL_COPY) {
+                // No executable, but there: a kernel thread or a zombie has none to list.
+                Fail(ERROR_PARTIAL_COPY);
+                return INVALID_HANDLE_VALUE;
+            }
+            if (result != ProcResult::Gone || !reused) {
+                break;
+            }
         }
         if (result != ProcResult::Ok) {
-            // No executable: the process is gone, or has none to list (kernel thread,
-            // zombie), or may not be read.
-            Fail(result == ProcResult::Gone && snapshot->directory.Valid()
-                     ? NoExecutableError(snapshot->directory.Get())
-                     : procfs::ErrorOf(result));
+            Fail(procfs::ErrorOf(result));
             return INVALID_HANDLE_VALUE;
         }
         snapshot->hasModules = true;
@@ -487,7 +536,7 @@ BOOL CLinuxProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
     if (!handle->modulesRead) {
         handle->modulesRead = true;
         // A process that ended meanwhile keeps the executable alone.
-        if (procfs::ReadFileAt(handle->directory.Get(), "maps", m_buffer) == ProcResult::Ok) {
+        if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
             const std::string executable = handle->modules.front();
             procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
         }
@@ -510,28 +559,35 @@ HANDLE CLinuxProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
         return nullptr;
     }
     std::lock_guard lock(m_mutex);
-    auto handle = std::make_unique<CProcessHandle>();
-    handle->processId = processId;
-    handle->access = access;
-    ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), processId, handle->directory);
-    if (result != ProcResult::Ok) {
-        Fail(procfs::ErrorOf(result));
-        return nullptr;
-    }
-    if ((access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) != 0) {
-        // The kernel lets a caller see a process's executable exactly when it may read
-        // its memory, so this one read tells whether the open is allowed.
-        result = LoadExecutable(*handle);
-        if (result == ProcResult::Gone) {
-            // No executable: a kernel thread or a zombie, or the process went.
-            result = LoadStat(*handle);
+    const bool probe = (access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) != 0;
+    // A directory handed out before is only taken again when the probe below shows
+    // whether its process still runs.
+    for (bool mayReuse : {probe, false}) {
+        auto handle = std::make_unique<CProcessHandle>();
+        handle->processId = processId;
+        handle->access = access;
+        bool reused = false;
+        ProcResult result = OpenDirectory(processId, mayReuse, handle->directory, reused);
+        if (result == ProcResult::Ok && probe) {
+            // The kernel lets a caller see a process's executable exactly when it may
+            // read its memory, so this one read tells whether the open is allowed.
+            result = LoadExecutable(*handle);
+            if (result == ProcResult::Gone) {
+                // No executable: a kernel thread or a zombie, or the process went.
+                result = LoadStat(*handle);
+            }
+        }
+        if (result == ProcResult::Gone && reused) {
+            continue;
         }
         if (result != ProcResult::Ok) {
             Fail(procfs::ErrorOf(result));
             return nullptr;
         }
+        return m_handles.Add(std::move(handle));
     }
-    return m_handles.Add(std::move(handle));
+    Fail(ERROR_INVALID_PARAMETER);
+    return nullptr;
 }
 
 NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info,

@@ -60,6 +60,14 @@ public:
 
 private:
     BOOL Fail(DWORD error);
+    // The directory of a process. The one opened last is handed out again (a walk opens
+    // the same process several times in a row); reused tells the caller so, who tries
+    // again with a fresh one when the reads show that process has ended, as its id may
+    // name a new process by now.
+    procfs::ProcResult OpenDirectory(DWORD processId, bool mayReuse, std::shared_ptr<CProcessDirectory>& directory,
+                                     bool& reused);
+    // Reads the executable link of a directory.
+    procfs::ProcResult ReadExecutable(CProcessDirectory& directory);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
     procfs::ProcResult LoadExecutable(CProcessHandle& process);
@@ -86,11 +94,14 @@ private:
     CLinuxHandles m_handles;
     std::string m_buffer;  // reused for every file read
     std::vector<DWORD> m_ids;
+    DWORD m_recentProcessId = 0;
+    std::shared_ptr<CProcessDirectory> m_recentDirectory;
 
     // The module list last read, for module handles used through another handle of
     // the same process (the PSAPI module walk opens the process once per module).
     struct ModuleCache {
         DWORD processId = 0;
+        std::shared_ptr<CProcessDirectory> directory;  // the same object: the same process
         std::uint64_t startTime = 0;
         std::vector<std::string> modules;
     } m_moduleCache;

@@ -57,7 +57,7 @@ ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& director
     return ProcResult::Ok;
 }
 
-ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes)
+ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes, ReadEnd end)
 {
     buffer.clear();
     CFileDescriptor file(::openat(directoryFd, name, O_RDONLY | O_CLOEXEC));
@@ -89,6 +89,9 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
             break;
         }
         used += static_cast<std::size_t>(got);
+        if (end == ReadEnd::ShortRead && used < buffer.size()) {
+            break;
+        }
     }
     buffer.resize(used);
     return ProcResult::Ok;

@@ -29,9 +29,15 @@ DWORD ErrorOf(ProcResult result);
 // Opens the directory of a process below the /proc descriptor.
 ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& directory);
 
+// How a read of a file knows it has all of it. The per-process files that are made in
+// one piece when read (stat, status, cmdline) are whole after a short read, which
+// saves the read that would only see the end.
+enum class ReadEnd { EndOfFile, ShortRead };
+
 // Reads a whole file (at most maxBytes) below a directory into buffer, which keeps its
 // capacity between reads.
-ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24);
+ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24,
+                      ReadEnd end = ReadEnd::EndOfFile);
 
 // Reads a symbolic link below a directory into target.
 ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target);

@@ -431,8 +431,12 @@ TEST_F(LinuxProcessesTest, ANewProcessWithTheSameIdDoesNotGetTheOldOnesModules)
     ASSERT_TRUE(m_processes->KestroveModules(process, handles.data(), 8 * sizeof(HMODULE), &needed));
     EXPECT_TRUE(m_processes->CloseHandle(process));
 
-    // Process 1 ends and a new one takes its id before the module names are read.
+    // Process 1 ends (its directory empties, as /proc shows a process that ended) and
+    // a new one takes its id before the module names are read.
     fs::rename(m_root / "1", m_root / "old-1");
+    for (const char* file : {"exe", "stat", "status", "cmdline", "maps"}) {
+        fs::remove(m_root / "old-1" / file);
+    }
     Process("1", Stat("1", "newer", 'S', 0, 0x400100, 1, 1, 99999), Status(0, true, 1, 1), "newer\0"s, "/bin/newer",
             MapsLine("/bin/newer") + MapsLine("/lib/other.so"));
     process = Open(1);
