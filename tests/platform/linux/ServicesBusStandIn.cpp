@@ -155,15 +155,17 @@ CSystemdStandIn::CSystemdStandIn(const std::string& address, std::vector<Unit> u
         sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0) {
         return;
     }
-    if (sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+    sd_bus_slot* managerSlot = nullptr;
+    if (sd_bus_add_object_vtable(m_bus, &managerSlot, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
                                  kManager, this) < 0) {
         return;
     }
+    m_slots.push_back(managerSlot);
     for (std::size_t i = 0; i < m_units.size(); ++i) {
         if (!m_units[i].exported) {
             continue;
         }
-        // The slot lives as long as the bus: freed with it through the destroy callback.
+        // Freed with its bus slot, through the destroy callback.
         auto* slot = new UnitSlot{this, i};
         sd_bus_slot* made = nullptr;
         if (sd_bus_add_object_vtable(m_bus, &made, m_paths[i].c_str(), "org.freedesktop.systemd1.Service", kService,
@@ -172,7 +174,7 @@ CSystemdStandIn::CSystemdStandIn(const std::string& address, std::vector<Unit> u
             return;
         }
         sd_bus_slot_set_destroy_callback(made, [](void* data) { delete static_cast<UnitSlot*>(data); });
-        sd_bus_slot_set_floating(made, 1);
+        m_slots.push_back(made);
     }
     if (sd_bus_request_name(m_bus, "org.freedesktop.systemd1", 0) < 0) {
         return;
@@ -186,6 +188,9 @@ CSystemdStandIn::~CSystemdStandIn()
     m_stop = true;
     if (m_thread.joinable()) {
         m_thread.join();
+    }
+    for (sd_bus_slot* slot : m_slots) {
+        sd_bus_slot_unref(slot);
     }
     sd_bus_flush_close_unref(m_bus);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct sd_bus;
+struct sd_bus_slot;
 
 namespace testing_services {
 
@@ -66,6 +67,7 @@ private:
     std::vector<Unit> m_units;
     std::vector<std::string> m_paths;
     sd_bus* m_bus = nullptr;
+    std::vector<sd_bus_slot*> m_slots;
     bool m_ready = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_listUnitsCalls{0};
