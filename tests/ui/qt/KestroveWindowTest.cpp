@@ -395,6 +395,19 @@ TEST_F(KestroveWindowTest, EnterListsAndEscapeEnds)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QTest::keyClick(&window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(m_lister.calls, 3);
+
+    // With the focus on another push button, Enter presses that one instead.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::clipboard()->clear();
+    window.Control(I::CopyAll)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(m_lister.calls, 3);
+    EXPECT_EQ(ClipboardBytes().substr(0, 15), "[color=#FF0000]");
+    window.Control(I::ListProcesses)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(m_lister.calls, 4);
+
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
