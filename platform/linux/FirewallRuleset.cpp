@@ -20,7 +20,7 @@ bool HostFamily(std::string_view family) { return family == "ip" || family == "i
 bool HoldsDropOrReject(const CJsonValue& value)
 {
     for (const auto& member : value.members) {
-        if (member.first == "drop" || member.first == "reject" || HoldsDropOrReject(member.second)) {
+        if (member.name == "drop" || member.name == "reject" || HoldsDropOrReject(member.value)) {
             return true;
         }
     }
@@ -36,10 +36,10 @@ bool HoldsDropOrReject(const CJsonValue& value)
 void CollectJumpTargets(const CJsonValue& value, std::vector<std::string_view>& targets)
 {
     for (const auto& member : value.members) {
-        if ((member.first == "jump" || member.first == "goto") && !member.second.StringOf("target").empty()) {
-            targets.push_back(member.second.StringOf("target"));
+        if ((member.name == "jump" || member.name == "goto") && !member.value.StringOf("target").empty()) {
+            targets.push_back(member.value.StringOf("target"));
         } else {
-            CollectJumpTargets(member.second, targets);
+            CollectJumpTargets(member.value, targets);
         }
     }
     for (const CJsonValue& item : value.items) {

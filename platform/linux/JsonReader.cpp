@@ -4,11 +4,18 @@
 
 namespace sys {
 
+CJsonValue::CJsonValue() = default;
+CJsonValue::CJsonValue(const CJsonValue&) = default;
+CJsonValue::CJsonValue(CJsonValue&&) noexcept = default;
+CJsonValue& CJsonValue::operator=(const CJsonValue&) = default;
+CJsonValue& CJsonValue::operator=(CJsonValue&&) noexcept = default;
+CJsonValue::~CJsonValue() = default;
+
 const CJsonValue* CJsonValue::Find(std::string_view name) const
 {
     for (const auto& member : members) {
-        if (member.first == name) {
-            return &member.second;
+        if (member.name == name) {
+            return &member.value;
         }
     }
     return nullptr;
@@ -89,7 +96,7 @@ private:
             if (!Value(member, depth + 1)) {
                 return false;
             }
-            value.members.emplace_back(std::move(name), std::move(member));
+            value.members.push_back({std::move(name), std::move(member)});
             SkipBlanks();
             if (Take('}')) {
                 return true;
