@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/Kestrove.h"
@@ -67,7 +68,7 @@ void Walk(benchmark::State& state, std::int32_t backEnd, std::uint32_t options)
             ++processes;
         }
     }
-    state.counters["processes"] = static_cast<double>(processes);
+    state.SetLabel(std::to_string(processes) + " processes");
 }
 
 void BM_Ps(benchmark::State& state)

@@ -20,13 +20,14 @@
 namespace sys {
 
 // A process's /proc directory, shared by the handles opened on it one right after
-// another, with what its executable link said when last read.
+// another, with what its executable link said when last read, and when.
 struct CProcessDirectory {
     int Get() const { return file.Get(); }
 
     CFileDescriptor file;
     std::optional<procfs::ProcResult> executableResult;
     std::string executable;
+    std::uint64_t executableReadAt = 0;  // milliseconds, monotonic
 };
 
 class CLinuxHandle {

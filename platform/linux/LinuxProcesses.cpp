@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/System.h"
@@ -214,11 +216,22 @@ ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, bool mayReuse,
     return ProcResult::Ok;
 }
 
-ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory)
+ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool recent)
 {
-    // Read every time: for a directory handed out again, this read is what shows that
-    // its process still runs (a reused id then names another one).
-    directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
+    // For a directory handed out again, this read shows that its process still runs,
+    // so that the id is not taken by another by now. A read of a moment ago serves as
+    // well: Linux hands out ids in turn, so an id names a new process only after the
+    // whole range has been used, which takes far longer. (A process that ended within
+    // the moment fails every read after; it could as well have ended after the open.)
+    constexpr std::uint64_t kMoment = 100;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::uint64_t milliseconds =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    if (!recent || !directory.executableResult || milliseconds - directory.executableReadAt > kMoment) {
+        directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
+        directory.executableReadAt = milliseconds;
+    }
     return *directory.executableResult;
 }
 
@@ -359,9 +372,16 @@ BOOL CLinuxProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNT
 
 bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry)
 {
-    CFileDescriptor directory;
-    if (procfs::OpenProcessDirectory(m_procFd.Get(), processId, directory) != ProcResult::Ok ||
-        procfs::ReadFileAt(directory.Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok) {
+    // A snapshot reads each process once, two or three files in a row, so it takes
+    // them by path rather than through a directory of their own (two calls fewer per
+    // process). Linux hands out ids in turn: an id names a new process only after the
+    // whole range has been used, never between two reads in a row.
+    char path[32];
+    const auto at = [&](const char* file) {
+        std::snprintf(path, sizeof(path), "%u/%s", static_cast<unsigned>(processId), file);
+        return path;
+    };
+    if (procfs::ReadFileAt(m_procFd.Get(), at("stat"), m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok) {
         return false;
     }
     procfs::ProcStat stat;
@@ -372,9 +392,9 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Proc
     bool executableKnown = false;
     m_buffer.clear();
     if (!stat.IsKernelThread()) {
-        executableKnown = procfs::ReadLinkAt(directory.Get(), "exe", executable) == ProcResult::Ok;
+        executableKnown = procfs::ReadLinkAt(m_procFd.Get(), at("exe"), executable) == ProcResult::Ok;
         if (!executableKnown &&
-            procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, 4096, ReadEnd::ShortRead) != ProcResult::Ok) {
+            procfs::ReadFileAt(m_procFd.Get(), at("cmdline"), m_buffer, 4096, ReadEnd::ShortRead) != ProcResult::Ok) {
             m_buffer.clear();
         }
     }
@@ -401,7 +421,7 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
             bool reused = false;
             result = OpenDirectory(pid, mayReuse, snapshot->directory, reused);
             if (result == ProcResult::Ok) {
-                result = ReadExecutable(*snapshot->directory);
+                result = ReadExecutable(*snapshot->directory, reused);
                 executable = snapshot->directory->executable;
             }
             if (result == ProcResult::Gone && snapshot->directory != nullptr &&
@@ -571,7 +591,9 @@ HANDLE CLinuxProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
         if (result == ProcResult::Ok && probe) {
             // The kernel lets a caller see a process's executable exactly when it may
             // read its memory, so this one read tells whether the open is allowed.
-            result = LoadExecutable(*handle);
+            handle->executableResult = ReadExecutable(*handle->directory, reused);
+            handle->executable = handle->directory->executable;
+            result = *handle->executableResult;
             if (result == ProcResult::Gone) {
                 // No executable: a kernel thread or a zombie, or the process went.
                 result = LoadStat(*handle);

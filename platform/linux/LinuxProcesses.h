@@ -66,8 +66,8 @@ private:
     // name a new process by now.
     procfs::ProcResult OpenDirectory(DWORD processId, bool mayReuse, std::shared_ptr<CProcessDirectory>& directory,
                                      bool& reused);
-    // Reads the executable link of a directory.
-    procfs::ProcResult ReadExecutable(CProcessDirectory& directory);
+    // Reads the executable link of a directory; recent: a read of a moment ago serves.
+    procfs::ProcResult ReadExecutable(CProcessDirectory& directory, bool recent = false);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
     procfs::ProcResult LoadExecutable(CProcessHandle& process);

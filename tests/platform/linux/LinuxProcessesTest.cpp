@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/AccountNames.h"
@@ -432,11 +434,13 @@ TEST_F(LinuxProcessesTest, ANewProcessWithTheSameIdDoesNotGetTheOldOnesModules)
     EXPECT_TRUE(m_processes->CloseHandle(process));
 
     // Process 1 ends (its directory empties, as /proc shows a process that ended) and
-    // a new one takes its id before the module names are read.
+    // a new one takes its id before the module names are read. Ids come back only
+    // after the whole range has been used, so that is never within a moment.
     fs::rename(m_root / "1", m_root / "old-1");
     for (const char* file : {"exe", "stat", "status", "cmdline", "maps"}) {
         fs::remove(m_root / "old-1" / file);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     Process("1", Stat("1", "newer", 'S', 0, 0x400100, 1, 1, 99999), Status(0, true, 1, 1), "newer\0"s, "/bin/newer",
             MapsLine("/bin/newer") + MapsLine("/lib/other.so"));
     process = Open(1);
