@@ -76,6 +76,20 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
         return ERROR_FILE_NOT_FOUND;
     }
     const std::string name = WideToUtf8(path);
+    const auto identityOf = [](const struct stat& status) {
+        return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                            static_cast<std::int64_t>(status.st_size),
+                            static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                            static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    };
+    // A file seen before is answered after one call: a walk asks for every process.
+    if (struct stat known {}; ::stat(name.c_str(), &known) == 0 && S_ISREG(known.st_mode)) {
+        std::lock_guard lock(m_mutex);
+        if (const auto cached = m_cache.find(identityOf(known)); cached != m_cache.end()) {
+            resource = cached->second.resource;
+            return cached->second.error;
+        }
+    }
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     CFileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.Valid()) {
@@ -92,10 +106,7 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
         return ERROR_BAD_EXE_FORMAT;  // devices, pipes and sockets are no executables
     }
 
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                                static_cast<std::int64_t>(status.st_size),
-                                static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                                static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    const FileIdentity identity = identityOf(status);
     std::lock_guard lock(m_mutex);
     if (const auto cached = m_cache.find(identity); cached != m_cache.end()) {
         resource = cached->second.resource;
