@@ -56,12 +56,14 @@ struct SERVICE_STATUS_PROCESS {
     DWORD dwServiceFlags;
 };
 
-// 44 bytes with 32-bit pointers.
 struct ENUM_SERVICE_STATUS_PROCESSW {
     LPWSTR lpServiceName;
     LPWSTR lpDisplayName;
     SERVICE_STATUS_PROCESS ServiceStatusProcess;
 };
+static_assert(sizeof(SERVICE_STATUS_PROCESS) == 36);
+// 44 bytes with 32-bit pointers; a build's own size elsewhere.
+static_assert(sizeof(void*) != 4 || sizeof(ENUM_SERVICE_STATUS_PROCESSW) == 44);
 using LPENUM_SERVICE_STATUS_PROCESSW = ENUM_SERVICE_STATUS_PROCESSW*;
 
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
