@@ -27,7 +27,7 @@ cmake --build build-sanitize -j "$jobs"
 
 step "Windows cross compile of the portable code and its tests"
 cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DKESTROVE_PORTABLE_ONLY=ON -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=Release
+  -DKESTROVE_PORTABLE_ONLY=ON -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-mingw -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds}s each"
