@@ -3,9 +3,9 @@
 # Simple report on the terminal. Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target kestrove-cli $( [ -f ui/qt/CMakeLists.txt ] && echo kestrove )
+cmake --build build -j "$(nproc)" --target kestrove-cli $( [ -f ui/qt/CMakeLists.txt ] && echo kestrove ) >&2
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/app/kestrove ]; then
   exec build/app/kestrove "$@"
 fi
