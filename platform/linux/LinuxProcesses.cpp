@@ -216,20 +216,6 @@ ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, bool mayReuse,
     return ProcResult::Ok;
 }
 
-namespace {
-
-// How long a read of an executable link serves for the same process id.
-constexpr std::uint64_t kMoment = 100;
-
-std::uint64_t MonotonicMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
-}
-
-}  // namespace
-
 ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool recent)
 {
     // For a directory handed out again, this read shows that its process still runs,
@@ -237,24 +223,16 @@ ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool re
     // well: Linux hands out ids in turn, so an id names a new process only after the
     // whole range has been used, which takes far longer. (A process that ended within
     // the moment fails every read after; it could as well have ended after the open.)
-    const std::uint64_t milliseconds = MonotonicMilliseconds();
+    constexpr std::uint64_t kMoment = 100;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::uint64_t milliseconds =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
     if (!recent || !directory.executableResult || milliseconds - directory.executableReadAt > kMoment) {
         directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
         directory.executableReadAt = milliseconds;
     }
     return *directory.executableResult;
-}
-
-bool CLinuxProcesses::RecallSnapshotExecutable(DWORD processId, CProcessDirectory& directory)
-{
-    const auto known = m_snapshotExecutables.find(processId);
-    if (known == m_snapshotExecutables.end() || MonotonicMilliseconds() - known->second.readAt > kMoment) {
-        return false;
-    }
-    directory.executable = known->second.path;
-    directory.executableResult = ProcResult::Ok;
-    directory.executableReadAt = known->second.readAt;
-    return true;
 }
 
 DWORD CLinuxProcesses::NoExecutableError(int directory)
@@ -415,9 +393,6 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Proc
     m_buffer.clear();
     if (!stat.IsKernelThread()) {
         executableKnown = procfs::ReadLinkAt(m_procFd.Get(), at("exe"), executable) == ProcResult::Ok;
-        if (executableKnown) {
-            m_snapshotExecutables[processId] = {executable, MonotonicMilliseconds()};
-        }
         if (!executableKnown &&
             procfs::ReadFileAt(m_procFd.Get(), at("cmdline"), m_buffer, 4096, ReadEnd::ShortRead) != ProcResult::Ok) {
             m_buffer.clear();
@@ -446,8 +421,7 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
             bool reused = false;
             result = OpenDirectory(pid, mayReuse, snapshot->directory, reused);
             if (result == ProcResult::Ok) {
-                const bool recent = reused || RecallSnapshotExecutable(pid, *snapshot->directory);
-                result = ReadExecutable(*snapshot->directory, recent);
+                result = ReadExecutable(*snapshot->directory, reused);
                 executable = snapshot->directory->executable;
             }
             if (result == ProcResult::Gone && snapshot->directory != nullptr &&
@@ -476,7 +450,6 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
         }
         snapshot->hasProcesses = true;
         snapshot->processes.reserve(m_ids.size());
-        m_snapshotExecutables.clear();
         for (DWORD pid : m_ids) {
             CSnapshotHandle::Process entry;
             // A process that ended since the list was read is left out.
@@ -618,8 +591,7 @@ HANDLE CLinuxProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
         if (result == ProcResult::Ok && probe) {
             // The kernel lets a caller see a process's executable exactly when it may
             // read its memory, so this one read tells whether the open is allowed.
-            const bool recent = reused || RecallSnapshotExecutable(processId, *handle->directory);
-            handle->executableResult = ReadExecutable(*handle->directory, recent);
+            handle->executableResult = ReadExecutable(*handle->directory, reused);
             handle->executable = handle->directory->executable;
             result = *handle->executableResult;
             if (result == ProcResult::Gone) {

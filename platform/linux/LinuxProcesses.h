@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Types.h"
@@ -69,9 +68,6 @@ private:
                                      bool& reused);
     // Reads the executable link of a directory; recent: a read of a moment ago serves.
     procfs::ProcResult ReadExecutable(CProcessDirectory& directory, bool recent = false);
-    // Puts the executable link the last process snapshot read of this process a moment
-    // ago into a fresh directory, so that reading it again can be left out.
-    bool RecallSnapshotExecutable(DWORD processId, CProcessDirectory& directory);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
     procfs::ProcResult LoadExecutable(CProcessHandle& process);
@@ -100,13 +96,6 @@ private:
     std::vector<DWORD> m_ids;
     DWORD m_recentProcessId = 0;
     std::shared_ptr<CProcessDirectory> m_recentDirectory;
-    // The executable links the last process snapshot read, and when: a walk takes a
-    // module snapshot of each process right after, which then needs no read of its own.
-    struct SnapshotExecutable {
-        std::string path;
-        std::uint64_t readAt = 0;  // milliseconds, monotonic
-    };
-    std::unordered_map<DWORD, SnapshotExecutable> m_snapshotExecutables;
 
     // The module list last read, for module handles used through another handle of
     // the same process (the PSAPI module walk opens the process once per module).
