@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/FileVersionInfo.h"
@@ -221,35 +222,50 @@ bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
 
 // PSAPI.
 
+// Lists into a fresh buffer of m_capacity entries, raising the shared capacity by 256
+// while a full buffer may have cut the list short. listCall(buffer, bytes, &filled)
+// gives the call's result, or nothing when it could not be made. Returns the number of
+// entries listed, or -1.
+template <typename T, typename ListCall>
+std::int32_t CKestrove::ListIntoBuffer(std::unique_ptr<T[]>& buffer, T*& cursor, ListCall listCall)
+{
+    for (;;) {
+        buffer.reset(new T[m_capacity]());
+        cursor = buffer.get();
+        const DWORD size = m_capacity * static_cast<DWORD>(sizeof(T));
+        DWORD bytes = 0;
+        const std::optional<BOOL> listed = listCall(buffer.get(), size, &bytes);
+        if (!listed) {
+            return -1;
+        }
+        if (bytes >= size) {
+            if (m_capacity >= kCapacityLimit) {
+                return -1;
+            }
+            m_capacity += 256;
+            continue;
+        }
+        if (!*listed) {
+            return -1;
+        }
+        return static_cast<std::int32_t>(bytes / sizeof(T));
+    }
+}
+
 bool CKestrove::PsapiFirstProcess(CProcessEntry& record)
 {
     if (m_enumProcesses == nullptr) {
         return false;
     }
-    for (;;) {
-        m_processIds.reset(new DWORD[m_capacity]());
-        m_processCursor = m_processIds.get();
-        m_processesLeft = 0;
-        const DWORD size = m_capacity * static_cast<DWORD>(sizeof(DWORD));
-        DWORD bytes = 0;
-        const BOOL listed = m_enumProcesses(m_processIds.get(), size, &bytes);
-        // A full buffer may have cut the list short.
-        if (bytes >= size) {
-            if (m_capacity >= kCapacityLimit) {
-                return false;
-            }
-            m_capacity += 256;
-            continue;
-        }
-        if (!listed) {
-            return false;
-        }
-        m_processesLeft = static_cast<std::int32_t>(bytes / sizeof(DWORD));
-        break;
-    }
-    if (m_processesLeft <= 0) {
+    m_processesLeft = 0;
+    const std::int32_t count =
+        ListIntoBuffer(m_processIds, m_processCursor, [this](DWORD* ids, DWORD size, DWORD* bytes) {
+            return std::optional<BOOL>(m_enumProcesses(ids, size, bytes));
+        });
+    if (count <= 0) {
         return false;
     }
+    m_processesLeft = count;
     // A process that cannot be read still yields a record, with the error text.
     ReadProcessById(*m_processCursor, record);
     return true;
@@ -437,36 +453,21 @@ bool CKestrove::FirstModule(DWORD processId, CModuleEntry& module)
     if (m_moduleList == nullptr) {
         return false;
     }
-    for (;;) {
-        m_moduleHandles.reset(new HMODULE[m_capacity]());
-        m_moduleCursor = m_moduleHandles.get();
-        m_modulesLeft = 0;
-        CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, processId));
-        if (!process) {
-            return false;
-        }
-        const DWORD size = m_capacity * static_cast<DWORD>(sizeof(HMODULE));
-        DWORD bytes = 0;
-        const BOOL listed = m_moduleList(process.Get(), m_moduleHandles.get(), size, &bytes);
-        process.Close();
-        // A full buffer may have cut the list short.
-        if (bytes >= size) {
-            if (m_capacity >= kCapacityLimit) {
-                return false;
+    m_modulesLeft = 0;
+    const std::int32_t count = ListIntoBuffer(
+        m_moduleHandles, m_moduleCursor, [this, processId](HMODULE* handles, DWORD size, DWORD* bytes) {
+            // The process is opened anew for every attempt, as each list is a new look.
+            CScopedHandle process(sys::OpenProcess(kProcessAccess, FALSE, processId));
+            if (!process) {
+                return std::optional<BOOL>();
             }
-            m_capacity += 256;
-            continue;
-        }
-        if (!listed) {
-            return false;
-        }
-        m_modulesLeft = static_cast<std::int32_t>(bytes / sizeof(HMODULE));
-        break;
-    }
+            return std::optional<BOOL>(m_moduleList(process.Get(), handles, size, bytes));
+        });
     // An empty list has no first handle to read.
-    if (m_modulesLeft <= 0) {
+    if (count <= 0) {
         return false;
     }
+    m_modulesLeft = count;
     return ReadModuleByHandle(processId, *m_moduleCursor, module);
 }
 

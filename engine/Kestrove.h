@@ -127,6 +127,8 @@ private:
     bool Toolhelp() const { return (m_method & EnumMethod::Toolhelp) != 0; }
     bool HasOption(std::uint32_t bit) const { return (m_options & bit) != 0; }
 
+    template <typename T, typename ListCall>
+    std::int32_t ListIntoBuffer(std::unique_ptr<T[]>& buffer, T*& cursor, ListCall listCall);
     bool BeginStep(CProcessEntry& record);
     bool FinishLiveStep(bool stepTaken, CProcessEntry& record);
     bool EmulatedStep(bool first, CProcessEntry& record);
