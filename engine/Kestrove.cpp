@@ -12,7 +12,6 @@
 #include "platform/ProcessImage.h"
 #include "platform/System.h"
 #include "platform/Utf16.h"
-#include "recognition/EmulationInput.h"
 
 namespace {
 
@@ -155,7 +154,7 @@ bool CKestrove::FirstProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(true, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
@@ -166,7 +165,7 @@ bool CKestrove::NextProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(false, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpNextProcess(record) : PsapiNextProcess(record), record);
@@ -202,7 +201,7 @@ bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
 
 bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
 {
-    const EmulatedProcessList& list = TheEmulatedProcessList();
+    const EmulatedProcessList& list = *m_emulatedProcesses;
     EmulatedProcessCursor& cursor = TheEmulatedProcessCursor();
     if (first) {
         cursor = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/EmulatedProcess.h"
 #include "platform/Types.h"
 
 // The back end, as bits; availability is reported with the same bits. Both (3) acts
@@ -29,8 +30,8 @@ struct EngineOption {
     static constexpr std::uint32_t VersionInfo = 16;
 };
 
-// The emulated walk's position in TheEmulatedProcessList(). It belongs to the
-// program, like the list, so only one emulated walk runs at a time.
+// The emulated walk's position in the list it replays. It belongs to the program,
+// like the list, so only one emulated walk runs at a time.
 using EmulatedProcessCursor = std::size_t;
 EmulatedProcessCursor& TheEmulatedProcessCursor();
 
@@ -96,6 +97,10 @@ public:
     std::int32_t CurrentBackEnd() const { return m_method; }
     void SetOption(std::uint32_t bits, int on);
     std::uint32_t Options() const { return m_options; }
+
+    // Emulation mode: the walk hands out the processes of this list instead of live
+    // ones; null goes back to the live system. The list must outlive the walk.
+    void ReplayProcesses(const EmulatedProcessList* processes) { m_emulatedProcesses = processes; }
 
     // The process walk: FirstProcess once, then NextProcess until it returns false.
     bool FirstProcess(CProcessEntry& record);
@@ -166,4 +171,5 @@ private:
     ModuleStepFn m_module32First = nullptr;
     ModuleStepFn m_module32Next = nullptr;
     std::uint32_t m_options = 0;
+    const EmulatedProcessList* m_emulatedProcesses = nullptr;  // null: the live system
 };

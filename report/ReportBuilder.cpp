@@ -347,6 +347,9 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
                            bool emulation, ReportView& view, std::ostream& messages)
 {
     CKestrove engine;
+    if (emulation) {
+        engine.ReplayProcesses(&TheEmulatedProcessList());
+    }
     engine.ChooseBackEnd(options.enumMethod);
     engine.SetOption(EngineOption::VersionInfo, options.versionInfo);
     engine.SetOption(EngineOption::Owner, options.hideSystem || options.hideUser);
