@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ScopedHandle.h"
+#include "engine/ScopedLibrary.h"
 #include "platform/EmulatedProcess.h"
 #include "platform/Types.h"
 
@@ -145,10 +147,9 @@ private:
     void FillModuleFromSnapshot(CModuleEntry& module);
     void ReadCommandLine(HANDLE process, CProcessEntry& record);
     void ReadOwner(HANDLE process, CProcessEntry& record);
-    void ReplaceModuleSnapshot(HANDLE snapshot);
 
     std::int32_t m_method = EnumMethod::None;
-    HMODULE m_hPsapi = nullptr;
+    CScopedLibrary m_hPsapi;
     DWORD m_capacity = 256;
     std::unique_ptr<DWORD[]> m_processIds;
     DWORD* m_processCursor = nullptr;
@@ -160,9 +161,9 @@ private:
     ModuleListFn m_moduleList = nullptr;
     ModuleFileNameFn m_moduleFileName = nullptr;
     MemoryInfoFn m_memoryInfo = nullptr;
-    HANDLE m_hProcessSnapshot = INVALID_HANDLE_VALUE;
-    HANDLE m_hModuleSnapshot = INVALID_HANDLE_VALUE;
-    HMODULE m_hKernel32 = nullptr;
+    CScopedHandle m_hProcessSnapshot;
+    CScopedHandle m_hModuleSnapshot;
+    CScopedLibrary m_hKernel32;
     PROCESSENTRY32W m_processEntry32 = {};
     MODULEENTRY32W m_moduleEntry32 = {};
     SnapshotFn m_createSnapshot = nullptr;
