@@ -5,6 +5,7 @@
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
+#include "platform/SystemVersion.h"
 #include "recognition/EmulationInput.h"
 #include "recognition/FirewallQuery.h"
 #include "recognition/Matching.h"
@@ -18,18 +19,6 @@
 namespace {
 
 constexpr std::wstring_view kCrLf = L"\r\n";
-
-// The firewall query exists from NT 5.1 on.
-bool HasFirewall()
-{
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!sys::GetVersionExW(&info)) {
-        return false;
-    }
-    return info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           (info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1));
-}
 
 void WriteFirewallLine(ReportView& view, std::ostream& messages)
 {
@@ -361,7 +350,8 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
     view.ClearReport();
     activity.BeginActivityPass(options.activity != 0);
 
-    if (HasFirewall()) {
+    // The firewall query exists from NT 5.1 on.
+    if (sys::IsNtVersionAtLeast(5, 1)) {
         WriteFirewallLine(view, messages);
     }
 
