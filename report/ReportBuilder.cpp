@@ -15,6 +15,7 @@
 #include "report/DetectionSummary.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
+#include "report/ServiceHostIndex.h"
 
 namespace {
 
@@ -109,11 +110,11 @@ public:
 
 private:
     bool Skipped(const CKestrove::CProcessEntry& record);
-    void ProcessBlock(const CKestrove::CProcessEntry& record, const ServiceList& services);
+    void ProcessBlock(const CKestrove::CProcessEntry& record);
     void AppendLineText(const CKestrove::CProcessEntry& record);
     Recognition RecogniseNameAndCompany(const CKestrove::CProcessEntry& record, bool own);
     void AppendModuleLines(const CKestrove::CProcessEntry& record, std::wstring_view name, Recognition& recognition);
-    void AppendServiceLines(const ServiceList& services, std::uint32_t processId);
+    void AppendServiceLines(std::uint32_t processId);
 
     const ListOptions& m_options;
     std::wstring_view m_userName;
@@ -121,6 +122,7 @@ private:
     ReportView& m_view;
     std::wstring m_windowsDirectory;
     bool m_windowsDirectoryRead = false;
+    CServiceHostIndex m_serviceHosts;  // services mode only
     // Reused for every process: the block, its module or service lines, its name.
     std::wstring m_block;
     std::wstring m_lines;
@@ -147,6 +149,9 @@ void CListing::ServiceSection(const ServiceList& services)
 
 void CListing::ProcessWalk(CKestrove& engine, const ServiceList& services)
 {
+    if (m_options.servicesMode) {
+        m_serviceHosts = CServiceHostIndex(services);
+    }
     CKestrove::CProcessEntry record;
     bool more = engine.FirstProcess(record);
     if (more) {
@@ -155,7 +160,7 @@ void CListing::ProcessWalk(CKestrove& engine, const ServiceList& services)
     while (more) {
         if (!Skipped(record)) {
             ++shown;
-            ProcessBlock(record, services);
+            ProcessBlock(record);
         }
         // Also after a skipped process, so that its modules never show under the next.
         record.modules.clear();
@@ -182,7 +187,7 @@ bool CListing::Skipped(const CKestrove::CProcessEntry& record)
 
 // A process block: the process line, then its module or service lines, in the
 // colour that the recognition gave the process.
-void CListing::ProcessBlock(const CKestrove::CProcessEntry& record, const ServiceList& services)
+void CListing::ProcessBlock(const CKestrove::CProcessEntry& record)
 {
     const bool own = record.processId == ownProcessId;
     m_name.clear();
@@ -197,7 +202,7 @@ void CListing::ProcessBlock(const CKestrove::CProcessEntry& record, const Servic
         AppendModuleLines(record, m_name, recognition);
     }
     if (m_options.servicesMode) {
-        AppendServiceLines(services, record.processId);
+        AppendServiceLines(record.processId);
     }
 
     if (own && !recognition.matched) {
@@ -275,17 +280,12 @@ Recognition CListing::RecogniseNameAndCompany(const CKestrove::CProcessEntry& re
     return recognition;
 }
 
-void CListing::AppendServiceLines(const ServiceList& services, std::uint32_t processId)
+void CListing::AppendServiceLines(std::uint32_t processId)
 {
-    if (processId == 0) {
-        return;
-    }
-    for (const ServiceEntry& service : services) {
-        if (service.processId == processId) {
-            m_lines += L"-- ";
-            m_lines += service.name;
-            m_lines += kCrLf;
-        }
+    for (const ServiceEntry* service : m_serviceHosts.ServicesOf(processId)) {
+        m_lines += L"-- ";
+        m_lines += service->name;
+        m_lines += kCrLf;
     }
 }
 
