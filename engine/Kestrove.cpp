@@ -12,7 +12,6 @@
 #include "platform/ProcessImage.h"
 #include "platform/System.h"
 #include "platform/Utf16.h"
-#include "recognition/EmulationInput.h"
 
 namespace {
 
@@ -71,24 +70,22 @@ EmulatedProcessCursor& TheEmulatedProcessCursor()
     return cursor;
 }
 
-CKestrove::CKestrove()
+CKestrove::CKestrove() : m_hPsapi(L"PSAPI"), m_hKernel32(L"Kernel32")
 {
-    m_hPsapi = sys::LoadLibraryW(L"PSAPI");
-    if (m_hPsapi != nullptr) {
-        m_enumProcesses = Bind<EnumProcessesFn>(m_hPsapi, "EnumProcesses");
-        m_moduleList = Bind<ModuleListFn>(m_hPsapi, sys::kModuleListFunction);
-        m_moduleFileName = Bind<ModuleFileNameFn>(m_hPsapi, "GetModuleFileNameExW");
-        m_memoryInfo = Bind<MemoryInfoFn>(m_hPsapi, "GetProcessMemoryInfo");
+    if (m_hPsapi) {
+        m_enumProcesses = Bind<EnumProcessesFn>(m_hPsapi.Get(), "EnumProcesses");
+        m_moduleList = Bind<ModuleListFn>(m_hPsapi.Get(), sys::kModuleListFunction);
+        m_moduleFileName = Bind<ModuleFileNameFn>(m_hPsapi.Get(), "GetModuleFileNameExW");
+        m_memoryInfo = Bind<MemoryInfoFn>(m_hPsapi.Get(), "GetProcessMemoryInfo");
     }
-    m_hKernel32 = sys::LoadLibraryW(L"Kernel32");
-    if (m_hKernel32 != nullptr) {
+    if (m_hKernel32) {
         m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        m_createSnapshot = Bind<SnapshotFn>(m_hKernel32, "CreateToolhelp32Snapshot");
-        m_process32First = Bind<ProcessStepFn>(m_hKernel32, "Process32FirstW");
-        m_process32Next = Bind<ProcessStepFn>(m_hKernel32, "Process32NextW");
-        m_module32First = Bind<ModuleStepFn>(m_hKernel32, "Module32FirstW");
-        m_module32Next = Bind<ModuleStepFn>(m_hKernel32, "Module32NextW");
+        m_createSnapshot = Bind<SnapshotFn>(m_hKernel32.Get(), "CreateToolhelp32Snapshot");
+        m_process32First = Bind<ProcessStepFn>(m_hKernel32.Get(), "Process32FirstW");
+        m_process32Next = Bind<ProcessStepFn>(m_hKernel32.Get(), "Process32NextW");
+        m_module32First = Bind<ModuleStepFn>(m_hKernel32.Get(), "Module32FirstW");
+        m_module32Next = Bind<ModuleStepFn>(m_hKernel32.Get(), "Module32NextW");
     }
     const std::int32_t available = AvailableBackEnds();
     if ((available & EnumMethod::Psapi) != 0) {
@@ -99,31 +96,16 @@ CKestrove::CKestrove()
     }
 }
 
-CKestrove::~CKestrove()
-{
-    m_processIds.reset();
-    m_moduleHandles.reset();
-    if (m_hPsapi != nullptr) {
-        sys::FreeLibrary(m_hPsapi);
-    }
-    if (m_hKernel32 != nullptr) {
-        sys::FreeLibrary(m_hKernel32);
-    }
-    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hProcessSnapshot);
-    }
-    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hModuleSnapshot);
-    }
-}
+// The members release the buffers, snapshots and libraries.
+CKestrove::~CKestrove() = default;
 
 std::int32_t CKestrove::AvailableBackEnds() const
 {
     std::int32_t available = EnumMethod::None;
-    if (m_hPsapi != nullptr && m_enumProcesses != nullptr && m_moduleList != nullptr && m_moduleFileName != nullptr) {
+    if (m_hPsapi && m_enumProcesses != nullptr && m_moduleList != nullptr && m_moduleFileName != nullptr) {
         available |= EnumMethod::Psapi;
     }
-    if (m_hKernel32 != nullptr && m_createSnapshot != nullptr && m_process32First != nullptr &&
+    if (m_hKernel32 && m_createSnapshot != nullptr && m_process32First != nullptr &&
         m_process32Next != nullptr && m_module32First != nullptr && m_module32Next != nullptr) {
         available |= EnumMethod::Toolhelp;
     }
@@ -155,7 +137,7 @@ bool CKestrove::FirstProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(true, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
@@ -166,7 +148,7 @@ bool CKestrove::NextProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(false, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpNextProcess(record) : PsapiNextProcess(record), record);
@@ -202,7 +184,7 @@ bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
 
 bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
 {
-    const EmulatedProcessList& list = TheEmulatedProcessList();
+    const EmulatedProcessList& list = *m_emulatedProcesses;
     EmulatedProcessCursor& cursor = TheEmulatedProcessCursor();
     if (first) {
         cursor = 0;
@@ -316,20 +298,16 @@ bool CKestrove::ReadProcessById(DWORD processId, CProcessEntry& record)
 
 bool CKestrove::ToolhelpFirstProcess(CProcessEntry& record)
 {
-    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hProcessSnapshot);
-        m_hProcessSnapshot = INVALID_HANDLE_VALUE;
-    }
+    m_hProcessSnapshot.Close();
     if (m_createSnapshot == nullptr || m_process32First == nullptr) {
         return false;
     }
-    HANDLE snapshot = m_createSnapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == nullptr || snapshot == INVALID_HANDLE_VALUE) {
+    m_hProcessSnapshot.Reset(m_createSnapshot(TH32CS_SNAPPROCESS, 0));
+    if (!m_hProcessSnapshot) {
         return false;
     }
-    m_hProcessSnapshot = snapshot;
     m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
-    if (!m_process32First(m_hProcessSnapshot, &m_processEntry32)) {
+    if (!m_process32First(m_hProcessSnapshot.Get(), &m_processEntry32)) {
         return false;
     }
     if (m_processEntry32.szExeFile[0] == L'[' || m_processEntry32.th32ProcessID == 0) {
@@ -345,11 +323,11 @@ bool CKestrove::ToolhelpFirstProcess(CProcessEntry& record)
 
 bool CKestrove::ToolhelpNextProcess(CProcessEntry& record)
 {
-    if (m_hProcessSnapshot == INVALID_HANDLE_VALUE || m_process32Next == nullptr) {
+    if (!m_hProcessSnapshot || m_process32Next == nullptr) {
         return false;
     }
     m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
-    if (!m_process32Next(m_hProcessSnapshot, &m_processEntry32)) {
+    if (!m_process32Next(m_hProcessSnapshot.Get(), &m_processEntry32)) {
         return false;
     }
     return ToolhelpProcessRecord(record);
@@ -414,14 +392,6 @@ void CKestrove::CollectModules(DWORD processId, CProcessEntry& record)
     }
 }
 
-void CKestrove::ReplaceModuleSnapshot(HANDLE snapshot)
-{
-    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hModuleSnapshot);
-    }
-    m_hModuleSnapshot = snapshot == nullptr ? INVALID_HANDLE_VALUE : snapshot;
-}
-
 void CKestrove::FillModuleFromSnapshot(CModuleEntry& module)
 {
     CopyText(module.fileName, FieldText(m_moduleEntry32.szExePath));
@@ -439,12 +409,12 @@ bool CKestrove::FirstModule(DWORD processId, CModuleEntry& module)
         if (m_createSnapshot == nullptr || m_module32First == nullptr) {
             return false;
         }
-        ReplaceModuleSnapshot(m_createSnapshot(TH32CS_SNAPMODULE, processId));
-        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE) {
+        m_hModuleSnapshot.Reset(m_createSnapshot(TH32CS_SNAPMODULE, processId));
+        if (!m_hModuleSnapshot) {
             return false;
         }
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        if (!m_module32First(m_hModuleSnapshot, &m_moduleEntry32)) {
+        if (!m_module32First(m_hModuleSnapshot.Get(), &m_moduleEntry32)) {
             return false;
         }
         FillModuleFromSnapshot(module);
@@ -477,11 +447,11 @@ bool CKestrove::NextModule(DWORD processId, CModuleEntry& module)
         return false;
     }
     if (Toolhelp()) {
-        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE || m_module32Next == nullptr) {
+        if (!m_hModuleSnapshot || m_module32Next == nullptr) {
             return false;
         }
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        if (!m_module32Next(m_hModuleSnapshot, &m_moduleEntry32)) {
+        if (!m_module32Next(m_hModuleSnapshot.Get(), &m_moduleEntry32)) {
             return false;
         }
         FillModuleFromSnapshot(module);

@@ -22,6 +22,13 @@ public:
         return &m_handle;
     }
 
+    // Closes the handle held and takes this one.
+    void Reset(HANDLE handle)
+    {
+        Close();
+        m_handle = handle;
+    }
+
     void Close()
     {
         if (Valid()) {

@@ -5,6 +5,7 @@
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
+#include "platform/SystemVersion.h"
 #include "recognition/EmulationInput.h"
 #include "recognition/FirewallQuery.h"
 #include "recognition/Matching.h"
@@ -14,22 +15,11 @@
 #include "report/DetectionSummary.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
+#include "report/ServiceHostIndex.h"
 
 namespace {
 
 constexpr std::wstring_view kCrLf = L"\r\n";
-
-// The firewall query exists from NT 5.1 on.
-bool HasFirewall()
-{
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!sys::GetVersionExW(&info)) {
-        return false;
-    }
-    return info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           (info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1));
-}
 
 void WriteFirewallLine(ReportView& view, std::ostream& messages)
 {
@@ -91,6 +81,18 @@ void AppendDecimal(std::wstring& out, const wchar_t* format, unsigned long value
     }
 }
 
+bool HasVersionText(const CKestrove::CProcessEntry& record)
+{
+    return !record.companyName.empty() || !record.fileDescription.empty();
+}
+
+// What the recognition rules made of one process: the colour of its block, and
+// whether any rule fired (the later rules look at that).
+struct Recognition {
+    ReportColor colour = ReportColor::Black;
+    bool matched = false;
+};
+
 class CListing {
 public:
     CListing(const ListOptions& options, std::wstring_view userName, ActivityTable& activity, ReportView& view)
@@ -107,10 +109,12 @@ public:
     DWORD ownProcessId = 0;
 
 private:
-    void ProcessBlock(const CKestrove::CProcessEntry& record, const ServiceList& services);
     bool Skipped(const CKestrove::CProcessEntry& record);
-    void AppendModuleLines(const CKestrove::CProcessEntry& record, std::wstring_view name, bool& matched,
-                           ReportColor& colour);
+    void ProcessBlock(const CKestrove::CProcessEntry& record);
+    void AppendLineText(const CKestrove::CProcessEntry& record);
+    Recognition RecogniseNameAndCompany(const CKestrove::CProcessEntry& record, bool own);
+    void AppendModuleLines(const CKestrove::CProcessEntry& record, std::wstring_view name, Recognition& recognition);
+    void AppendServiceLines(std::uint32_t processId);
 
     const ListOptions& m_options;
     std::wstring_view m_userName;
@@ -118,7 +122,8 @@ private:
     ReportView& m_view;
     std::wstring m_windowsDirectory;
     bool m_windowsDirectoryRead = false;
-    // Reused for every process: the block and its module lines.
+    CServiceHostIndex m_serviceHosts;  // services mode only
+    // Reused for every process: the block, its module or service lines, its name.
     std::wstring m_block;
     std::wstring m_lines;
     std::wstring m_name;
@@ -144,6 +149,9 @@ void CListing::ServiceSection(const ServiceList& services)
 
 void CListing::ProcessWalk(CKestrove& engine, const ServiceList& services)
 {
+    if (m_options.servicesMode) {
+        m_serviceHosts = CServiceHostIndex(services);
+    }
     CKestrove::CProcessEntry record;
     bool more = engine.FirstProcess(record);
     if (more) {
@@ -152,7 +160,7 @@ void CListing::ProcessWalk(CKestrove& engine, const ServiceList& services)
     while (more) {
         if (!Skipped(record)) {
             ++shown;
-            ProcessBlock(record, services);
+            ProcessBlock(record);
         }
         // Also after a skipped process, so that its modules never show under the next.
         record.modules.clear();
@@ -177,16 +185,43 @@ bool CListing::Skipped(const CKestrove::CProcessEntry& record)
     return !m_activity.CheckActivity(m_options.activity != 0, record);
 }
 
-void CListing::ProcessBlock(const CKestrove::CProcessEntry& record, const ServiceList& services)
+// A process block: the process line, then its module or service lines, in the
+// colour that the recognition gave the process.
+void CListing::ProcessBlock(const CKestrove::CProcessEntry& record)
 {
     const bool own = record.processId == ownProcessId;
-    ReportColor colour = ReportColor::Black;
-    bool matched = false;
-
     m_name.clear();
     ExpandShortPaths(m_name, std::wstring(CKestrove::TextOf(record.fileName)));
 
     m_block.clear();
+    AppendLineText(record);
+    Recognition recognition = RecogniseNameAndCompany(record, own);
+
+    m_lines.clear();
+    if (m_options.modulesMode && !record.modules.empty()) {
+        AppendModuleLines(record, m_name, recognition);
+    }
+    if (m_options.servicesMode) {
+        AppendServiceLines(record.processId);
+    }
+
+    if (own && !recognition.matched) {
+        recognition.colour = ReportColor::DarkYellow;
+        if (!m_options.versionInfo) {
+            m_block += L" -> this program (test only)";
+        }
+    }
+    m_block += kCrLf;
+    m_block += m_lines;
+
+    if (!m_options.simple) {
+        m_view.AppendReportText(m_block, recognition.colour);
+    }
+}
+
+// The process line up to its notes: id, name or command line, version text, parent.
+void CListing::AppendLineText(const CKestrove::CProcessEntry& record)
+{
     if (m_options.showPid) {
         AppendDecimal(m_block, L"%10lu ", record.processId);
     }
@@ -201,74 +236,62 @@ void CListing::ProcessBlock(const CKestrove::CProcessEntry& record, const Servic
     }
 
     const std::wstring& company = record.companyName;
-    const std::wstring& description = record.fileDescription;
-    const bool hasVersionText = !company.empty() || !description.empty();
-    if (m_options.versionInfo && hasVersionText) {
+    if (m_options.versionInfo && HasVersionText(record)) {
         m_block += L" (";
         if (!company.empty()) {
             m_block += company;
             m_block += L" / ";
         }
-        m_block += description;
+        m_block += record.fileDescription;
         m_block += L") ";
     }
     if (m_options.showParentPid && record.parentProcessId != 0) {
         AppendDecimal(m_block, L" - %lu ", record.parentProcessId);
     }
+}
 
-    // Recognition by the process tables: every matching row colours the block and,
-    // when no version text says more, adds its note.
-    const bool notes = !m_options.versionInfo || !hasVersionText;
+// The process tables by name, then the vendor table by company. Every matching row
+// counts and colours the block; a name row also adds its note to the line when no
+// version text says more.
+Recognition CListing::RecogniseNameAndCompany(const CKestrove::CProcessEntry& record, bool own)
+{
+    Recognition recognition;
+    const bool notes = !m_options.versionInfo || !HasVersionText(record);
     for (const ProcessMatch& match : MatchProcessName(m_name, own, counters)) {
         if (own) {
-            colour = ReportColor::Green;
+            recognition.colour = ReportColor::Green;
         } else {
-            colour = match.table == ProcessTable::Firewall ? ReportColor::Red : ReportColor::Orange;
+            recognition.colour = match.table == ProcessTable::Firewall ? ReportColor::Red : ReportColor::Orange;
         }
         if (notes) {
             m_block += L" -> ";
             m_block += ProcessMatchLabel(match);
         }
-        matched = true;
+        recognition.matched = true;
     }
 
-    // Recognition by the company; in Simple mode also after a name matched, so that
-    // the summary counts the vendor too.
-    if ((!matched || m_options.simple) && !company.empty() && MatchCompany(company, counters)) {
-        colour = ReportColor::Blue;
-        matched = true;
+    // In Simple mode the company counts also after a name matched, so that the
+    // summary counts the vendor too.
+    const std::wstring& company = record.companyName;
+    if ((!recognition.matched || m_options.simple) && !company.empty() && MatchCompany(company, counters)) {
+        recognition.colour = ReportColor::Blue;
+        recognition.matched = true;
     }
+    return recognition;
+}
 
-    m_lines.clear();
-    if (m_options.modulesMode && !record.modules.empty()) {
-        AppendModuleLines(record, m_name, matched, colour);
-    }
-    if (m_options.servicesMode && record.processId != 0) {
-        for (const ServiceEntry& service : services) {
-            if (service.processId == record.processId) {
-                m_lines += L"-- ";
-                m_lines += service.name;
-                m_lines += kCrLf;
-            }
-        }
-    }
-
-    if (own && !matched) {
-        colour = ReportColor::DarkYellow;
-        if (!m_options.versionInfo) {
-            m_block += L" -> this program (test only)";
-        }
-    }
-    m_block += kCrLf;
-    m_block += m_lines;
-
-    if (!m_options.simple) {
-        m_view.AppendReportText(m_block, colour);
+void CListing::AppendServiceLines(std::uint32_t processId)
+{
+    for (const ServiceEntry* service : m_serviceHosts.ServicesOf(processId)) {
+        m_lines += L"-- ";
+        m_lines += service->name;
+        m_lines += kCrLf;
     }
 }
 
-void CListing::AppendModuleLines(const CKestrove::CProcessEntry& record, std::wstring_view name, bool& matched,
-                                 ReportColor& colour)
+// Module lines, with the module-company rule while nothing has matched yet.
+void CListing::AppendModuleLines(const CKestrove::CProcessEntry& record, std::wstring_view name,
+                                 Recognition& recognition)
 {
     if (!m_windowsDirectoryRead) {
         m_windowsDirectory = WindowsDirectory();
@@ -284,9 +307,9 @@ void CListing::AppendModuleLines(const CKestrove::CProcessEntry& record, std::ws
         if (m_options.hideOwn && StartsWithFolded(path, ownDirectory)) {
             continue;
         }
-        if (!matched && !module.companyName.empty() && MatchCompany(module.companyName, counters)) {
-            colour = ReportColor::Orange;
-            matched = true;
+        if (!recognition.matched && !module.companyName.empty() && MatchCompany(module.companyName, counters)) {
+            recognition.colour = ReportColor::Orange;
+            recognition.matched = true;
         }
         m_lines += L"-- ";
         m_lines += path;
@@ -347,6 +370,9 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
                            bool emulation, ReportView& view, std::ostream& messages)
 {
     CKestrove engine;
+    if (emulation) {
+        engine.ReplayProcesses(&TheEmulatedProcessList());
+    }
     engine.ChooseBackEnd(options.enumMethod);
     engine.SetOption(EngineOption::VersionInfo, options.versionInfo);
     engine.SetOption(EngineOption::Owner, options.hideSystem || options.hideUser);
@@ -358,7 +384,8 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
     view.ClearReport();
     activity.BeginActivityPass(options.activity != 0);
 
-    if (HasFirewall()) {
+    // The firewall query exists from NT 5.1 on.
+    if (sys::IsNtVersionAtLeast(5, 1)) {
         WriteFirewallLine(view, messages);
     }
 

@@ -14,8 +14,9 @@ class ReportView;
 // service section, the process blocks or the summary. Returns the text for the
 // "Number of processes" box ("38 of 52 shown", or "n.a."). userName is the account
 // that runs the program (for Hide User); the activity table is kept by the caller
-// between listings. emulation says whether processes.txt is read; the process-wide
-// flag (EmulationMode) must say the same, since the walk and the service scan read it.
+// between listings. emulation says whether processes.txt is read and walked in place
+// of the live processes; the process-wide flag (EmulationMode) must say the same,
+// since the service scan reads it.
 // The firewall query's messages go to messages.
 std::wstring ListProcesses(const ListOptions& options, std::wstring_view userName, ActivityTable& activity,
                            bool emulation, ReportView& view, std::ostream& messages);

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target kestrove-cli $( [ -f ui/qt/CMakeLists.txt ] && echo kestrove ) >&2
-if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/app/kestrove ]; then
+cmake --build build -j "$(nproc)" --target kestrove-cli kestrove >&2
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/app/kestrove "$@"
 fi
 exec build/app/kestrove-cli "$@"

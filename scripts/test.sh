@@ -13,21 +13,23 @@ scripts/deps.sh
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
 cmake --build build -j "$jobs"
 
 step "tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITIZE=ON -DKESTROVE_BENCH=OFF
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITIZE=ON -DKESTROVE_BENCH=OFF \
+  -DKESTROVE_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 step "Windows cross compile of the portable code and its tests"
 cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DKESTROVE_PORTABLE_ONLY=ON -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKESTROVE_PORTABLE_ONLY=ON -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTROVE_WERROR=ON
 cmake --build build-mingw -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds}s each"

@@ -63,6 +63,32 @@ TEST(CliOptions, BadOptionsAndValuesAreNamedInOneLine)
     }
 }
 
+TEST(CliOptions, ValueGoesWithTheNameInEitherFormAndOnlyForValueOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--format=html"}, true},
+        {{"--format", "html"}, true},
+        // An "=" after a flag is no value of it, and a "=" only splits "--" options.
+        {{"--pid=1"}, false},
+        {{"-format=html"}, false},
+        // "--format=" gives an empty value; it does not take the next argument.
+        {{"--format=", "html"}, false},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions(c.args, options, error), c.ok) << c.args[0];
+        if (c.ok) {
+            EXPECT_EQ(options.format, OutputFormat::Html) << c.args[0];
+            EXPECT_TRUE(options.formatGiven) << c.args[0];
+        }
+    }
+}
+
 TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
 {
     CliOptions options;
