@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
+  libiptc-dev iptables
   xvfb xauth
   procps util-linux
 )

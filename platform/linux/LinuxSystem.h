@@ -102,6 +102,7 @@ public:
     HRESULT CoInitialize(LPVOID reserved) override;
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
     void CoUninitialize() override;
+    FirewallName CheckedFirewall() override;
 
 private:
     CLinuxFirewall& Firewall();
