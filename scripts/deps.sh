@@ -10,6 +10,7 @@ packages=(
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
   libiptc-dev iptables
+  librpm-dev rpm rpm2cpio
   xvfb xauth
   procps util-linux
 )
