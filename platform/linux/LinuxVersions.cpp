@@ -71,6 +71,30 @@ private:
 
 DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
 {
+    // The version calls come in pairs for a file, its size and then its data: the
+    // second is answered from the first, as if the file had changed only after it.
+    // That saves a look-up of the path, half the cost of a file answered from the
+    // cache.
+    const std::wstring_view asked = path != nullptr ? path : L"";
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_last.pending && m_last.path == asked) {
+            m_last.pending = false;
+            resource = m_last.resource;
+            return m_last.error;
+        }
+    }
+    const DWORD error = LoadAfresh(path, resource);
+    std::lock_guard lock(m_mutex);
+    m_last.path = asked;
+    m_last.error = error;
+    m_last.resource = resource;
+    m_last.pending = true;
+    return error;
+}
+
+DWORD CLinuxVersions::LoadAfresh(LPCWSTR path, std::vector<std::uint8_t>& resource)
+{
     resource.clear();
     if (path == nullptr || *path == L'\0') {
         return ERROR_FILE_NOT_FOUND;

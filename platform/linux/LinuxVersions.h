@@ -33,6 +33,8 @@ public:
     bool PackagesLoaded() const { return m_packages.Loaded(); }
 
 private:
+    DWORD LoadAfresh(LPCWSTR path, std::vector<std::uint8_t>& resource);
+
     // The error of a file without a version resource of its own, or ERROR_SUCCESS with
     // the resource its package gives.
     DWORD OrFromPackage(DWORD error, const std::string& path, std::vector<std::uint8_t>& resource);
@@ -55,6 +57,14 @@ private:
     std::mutex m_mutex;
     std::map<FileIdentity, Result> m_cache;
     std::size_t m_parses = 0;
+    // The last answer, for the call that follows it for the same path.
+    struct LastAnswer {
+        std::wstring path;
+        DWORD error = ERROR_SUCCESS;
+        std::vector<std::uint8_t> resource;
+        bool pending = false;
+    };
+    LastAnswer m_last;
     CPackageOwners m_packages;
 };
 
