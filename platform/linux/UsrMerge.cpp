@@ -93,13 +93,13 @@ std::string CUsrMerge::Canonical(std::string_view path) const
 
 std::vector<std::string> CUsrMerge::Names(std::string_view path) const
 {
-    std::vector<std::string> names{Canonical(path)};
-    const std::string_view canonical = names.front();
+    const std::string canonical = Canonical(path);
+    std::vector<std::string> names{canonical};
     for (const Alias& alias : m_aliases) {
         const std::size_t length = 1 + alias.second.size();
-        if (canonical.size() >= length && canonical.substr(1, alias.second.size()) == alias.second &&
+        if (canonical.size() >= length && canonical.compare(1, alias.second.size(), alias.second) == 0 &&
             (canonical.size() == length || canonical[length] == '/')) {
-            names.push_back("/" + alias.first + std::string(canonical.substr(length)));
+            names.push_back("/" + alias.first + canonical.substr(length));
         }
     }
     return names;
