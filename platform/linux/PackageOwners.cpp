@@ -128,11 +128,11 @@ DWORD CPackageOwners::VersionResource(std::string_view path, std::vector<std::ui
         if (!texts->description.empty()) {
             table.strings.emplace_back(L"FileDescription", cut(texts->description));
         }
-        VersionResourceSpec spec;
-        spec.rootValue.clear();
-        spec.stringTables.push_back(std::move(table));
-        spec.translation = TranslationBytes({{0x0409, 0x04B0}});
-        resource = BuildVersionResource(spec);
+        VersionResourceSpec layout;
+        layout.rootValue.clear();
+        layout.stringTables.push_back(std::move(table));
+        layout.translation = TranslationBytes({{0x0409, 0x04B0}});
+        resource = BuildVersionResource(layout);
     }
     std::lock_guard lock(m_resourcesMutex);
     if (m_resources.size() >= kMaxKeptResources) {

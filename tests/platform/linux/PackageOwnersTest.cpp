@@ -284,12 +284,12 @@ protected:
         fs::copy_file("/bin/true", files / "scanner");
         fs::copy_file("/bin/true", files / "packed");
 
-        struct Spec {
+        struct Recipe {
             const char* name;
             const char* tags;
             const char* file;
         };
-        const Spec specs[] = {
+        const Recipe recipes[] = {
             {"kestrove-scanner", "Summary: On-access scanner\nVendor: Kaspersky Lab\nPackager: Someone <s@example.org>\n",
              "scanner"},
             {"kestrove-packed", "Summary: Packed without a vendor\nPackager: Jane Packager <jane@example.org>\n",
@@ -297,20 +297,20 @@ protected:
         };
         const std::string topdir = (base / "rpmbuild").string();
         std::vector<std::string> packages;
-        for (const Spec& spec : specs) {
-            const fs::path installed = files / spec.file;
-            const fs::path specFile = base / (std::string(spec.name) + ".spec");
-            WriteText(specFile, std::string("Name: ") + spec.name +
-                                    "\nVersion: 1.0\nRelease: 1\nLicense: MIT\nBuildArch: noarch\n" + spec.tags +
+        for (const Recipe& recipe : recipes) {
+            const fs::path installed = files / recipe.file;
+            const fs::path recipeFile = base / (std::string(recipe.name) + ".recipe");
+            WriteText(recipeFile, std::string("Name: ") + recipe.name +
+                                    "\nVersion: 1.0\nRelease: 1\nLicense: MIT\nBuildArch: noarch\n" + recipe.tags +
                                     "\n%description\nA package for tests.\n\n%install\nmkdir -p %{buildroot}" +
                                     installed.parent_path().string() + "\ntouch %{buildroot}" + installed.string() +
                                     "\n\n%files\n" + installed.string() + "\n");
             ASSERT_EQ(RunProgram({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + topdir, "--define",
-                           "debug_package %{nil}", "--define", "__os_install_post %{nil}", specFile.string()},
+                           "debug_package %{nil}", "--define", "__os_install_post %{nil}", recipeFile.string()},
                           log),
                       0)
                 << ReadText(log);
-            packages.push_back(topdir + "/RPMS/noarch/" + spec.name + "-1.0-1.noarch.rpm");
+            packages.push_back(topdir + "/RPMS/noarch/" + recipe.name + "-1.0-1.noarch.rpm");
         }
         const std::string root = (base / "root").string();
         fs::create_directories(root);
