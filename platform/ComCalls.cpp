@@ -16,6 +16,8 @@ HRESULT CComCalls::CoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* 
 
 void CComCalls::CoUninitialize() {}
 
+FirewallName CComCalls::CheckedFirewall() { return {L"Windows Firewall", L"Windows Firewall"}; }
+
 HRESULT WINAPI CoInitialize(LPVOID reserved) { return Current().CoInitialize(reserved); }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object)
@@ -24,5 +26,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
 }
 
 void WINAPI CoUninitialize() { Current().CoUninitialize(); }
+
+FirewallName CheckedFirewall() { return Current().CheckedFirewall(); }
 
 }  // namespace sys

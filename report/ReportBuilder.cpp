@@ -21,15 +21,18 @@ namespace {
 
 constexpr std::wstring_view kCrLf = L"\r\n";
 
+// The system names the firewall it checked: "Windows Firewall" on Windows, the
+// packet filter on Linux.
 void WriteFirewallLine(ReportView& view, std::ostream& messages)
 {
     const int state = QueryFirewallState(messages);
+    const sys::FirewallName name = sys::CheckedFirewall();
     if (state < 0) {
-        view.AppendReportText(L"error checking Windows Firewall\r\n", ReportColor::Blue);
+        view.AppendReportText(L"error checking " + name.inSentence + L"\r\n", ReportColor::Blue);
     } else if (state == 0) {
-        view.AppendReportText(L"Windows Firewall is off\r\n", ReportColor::Green);
+        view.AppendReportText(name.atStart + L" is off\r\n", ReportColor::Green);
     } else {
-        view.AppendReportText(L"Windows Firewall is on\r\n", ReportColor::Red);
+        view.AppendReportText(name.atStart + L" is on\r\n", ReportColor::Red);
     }
 }
 

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
+  libiptc-dev iptables
+  librpm-dev rpm rpm2cpio
   xvfb xauth
   procps util-linux
 )

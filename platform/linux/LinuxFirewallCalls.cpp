@@ -18,4 +18,6 @@ HRESULT CLinuxSystem::CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD 
 
 void CLinuxSystem::CoUninitialize() { Firewall().CoUninitialize(); }
 
+FirewallName CLinuxSystem::CheckedFirewall() { return Firewall().CheckedFirewall(); }
+
 }  // namespace sys

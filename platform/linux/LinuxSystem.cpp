@@ -9,6 +9,8 @@ namespace sys {
 
 CLinuxSystem::CLinuxSystem() = default;
 
+CLinuxSystem::CLinuxSystem(PackageSources packages) : m_versions(std::move(packages)) {}
+
 CLinuxSystem::~CLinuxSystem() = default;
 
 CLinuxSystem& NativeSystem()

@@ -89,7 +89,7 @@ private:
 
 // The firewall line comes from this machine even in emulation mode; the rest of an
 // emulated report is fixed. Splits off the first line after checking it is one of the
-// three firewall lines in its mark-up.
+// firewall lines of this system (nftables, or the legacy iptables table) in its mark-up.
 std::string WithoutFirewallLine(const std::string& out, const std::vector<std::string>& allowed)
 {
     const std::size_t end = out.find('\n');
@@ -123,8 +123,10 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
     };
     const Case cases[] = {
         {"bbcode",
-         {"[color=#FF0000]Windows Firewall is on[/color]\r\n", "[color=#00C000]Windows Firewall is off[/color]\r\n",
-          "[color=#0000FF]error checking Windows Firewall[/color]\r\n"},
+         {"[color=#FF0000]Firewall (nftables) is on[/color]\r\n", "[color=#00C000]Firewall (nftables) is off[/color]\r\n",
+          "[color=#0000FF]error checking firewall (nftables)[/color]\r\n",
+          "[color=#FF0000]Firewall (iptables-legacy) is on[/color]\r\n",
+          "[color=#0000FF]error checking firewall (iptables-legacy)[/color]\r\n"},
          "Windows Audio\r\n"
          "[color=#FF0000]TrueVector Internet Monitor: ZoneAlarm[/color]\r\n"
          "[color=#FF0000]Norton AntiVirus Server: Avira[/color]\r\n"
@@ -132,9 +134,11 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "[color=#FF0000]Avira scheduler: Avira[/color]\r\n"
          "[color=#FF0000]AVG7 Alert Manager Server: AVG[/color]\r\n"},
         {"html",
-         {"<span style=\"color:#FF0000\">Windows Firewall is on</span><p>\r\n",
-          "<span style=\"color:#00C000\">Windows Firewall is off</span><p>\r\n",
-          "<span style=\"color:#0000FF\">error checking Windows Firewall</span><p>\r\n"},
+         {"<span style=\"color:#FF0000\">Firewall (nftables) is on</span><p>\r\n",
+          "<span style=\"color:#00C000\">Firewall (nftables) is off</span><p>\r\n",
+          "<span style=\"color:#0000FF\">error checking firewall (nftables)</span><p>\r\n",
+          "<span style=\"color:#FF0000\">Firewall (iptables-legacy) is on</span><p>\r\n",
+          "<span style=\"color:#0000FF\">error checking firewall (iptables-legacy)</span><p>\r\n"},
          "Windows Audio<p>\r\n"
          "<span style=\"color:#FF0000\">TrueVector Internet Monitor: ZoneAlarm</span><p>\r\n"
          "<span style=\"color:#FF0000\">Norton AntiVirus Server: Avira</span><p>\r\n"
@@ -142,8 +146,9 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "<span style=\"color:#FF0000\">Avira scheduler: Avira</span><p>\r\n"
          "<span style=\"color:#FF0000\">AVG7 Alert Manager Server: AVG</span><p>\r\n"},
         {"tikiwiki",
-         {"~~#FF0000:Windows Firewall is on~~\r\n", "~~#00C000:Windows Firewall is off~~\r\n",
-          "~~#0000FF:error checking Windows Firewall~~\r\n"},
+         {"~~#FF0000:Firewall (nftables) is on~~\r\n", "~~#00C000:Firewall (nftables) is off~~\r\n",
+          "~~#0000FF:error checking firewall (nftables)~~\r\n", "~~#FF0000:Firewall (iptables-legacy) is on~~\r\n",
+          "~~#0000FF:error checking firewall (iptables-legacy)~~\r\n"},
          "Windows Audio\r\n"
          "~~#FF0000:TrueVector Internet Monitor: ZoneAlarm~~\r\n"
          "~~#FF0000:Norton AntiVirus Server: Avira~~\r\n"
@@ -151,7 +156,8 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "~~#FF0000:Avira scheduler: Avira~~\r\n"
          "~~#FF0000:AVG7 Alert Manager Server: AVG~~\r\n"},
         {"plain",
-         {"Windows Firewall is on\n", "Windows Firewall is off\n", "error checking Windows Firewall\n"},
+         {"Firewall (nftables) is on\n", "Firewall (nftables) is off\n", "error checking firewall (nftables)\n",
+          "Firewall (iptables-legacy) is on\n", "error checking firewall (iptables-legacy)\n"},
          "Windows Audio\n"
          "TrueVector Internet Monitor: ZoneAlarm\n"
          "Norton AntiVirus Server: Avira\n"
@@ -159,8 +165,10 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "Avira scheduler: Avira\n"
          "AVG7 Alert Manager Server: AVG\n"},
         {"ansi",
-         {"\x1b[38;2;255;0;0mWindows Firewall is on\x1b[0m\n", "\x1b[38;2;0;192;0mWindows Firewall is off\x1b[0m\n",
-          "\x1b[38;2;0;0;255merror checking Windows Firewall\x1b[0m\n"},
+         {"\x1b[38;2;255;0;0mFirewall (nftables) is on\x1b[0m\n", "\x1b[38;2;0;192;0mFirewall (nftables) is off\x1b[0m\n",
+          "\x1b[38;2;0;0;255merror checking firewall (nftables)\x1b[0m\n",
+          "\x1b[38;2;255;0;0mFirewall (iptables-legacy) is on\x1b[0m\n",
+          "\x1b[38;2;0;0;255merror checking firewall (iptables-legacy)\x1b[0m\n"},
          "Windows Audio\n"
          "\x1b[38;2;255;0;0mTrueVector Internet Monitor: ZoneAlarm\x1b[0m\n"
          "\x1b[38;2;255;0;0mNorton AntiVirus Server: Avira\x1b[0m\n"

@@ -96,7 +96,8 @@ protected:
         return static_cast<const wchar_t*>(value);
     }
 
-    CLinuxSystem m_system;
+    // Files' own resources only: the package databases would answer for /bin/true.
+    CLinuxSystem m_system{PackageSources::None()};
     CScopedSystem m_scope{m_system};
 };
 
