@@ -127,7 +127,7 @@ private:
 void CListing::ServiceSection(const ServiceList& services)
 {
     for (const ServiceEntry& service : services) {
-        const auto match = MatchService(service.name, counters);
+        const auto match = MatchService(service.name, service.serviceName, counters);
         if (match) {
             if (!m_options.simple) {
                 std::wstring line = service.name;
