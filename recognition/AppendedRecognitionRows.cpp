@@ -168,6 +168,7 @@ constexpr AppendedRow kRows[] = {
     {T::Service, L"mfefire", L"Trellix Firewall", K::Substring},
     {T::Service, L"xagt", L"Trellix HX", K::Substring},
     {T::Service, L"KAVFS", L"Kaspersky", K::Substring},
+    // Also the Linux unit klnagent64.
     {T::Service, L"klnagent", L"Kaspersky", K::Substring},
     // "AVP" followed by the version, such as AVP21.3.
     {T::Service, L"AVP", L"Kaspersky", K::Prefix},
@@ -217,7 +218,6 @@ constexpr AppendedRow kRows[] = {
     {T::Service, L"bdsec", L"Bitdefender", K::WholeName},
     {T::Service, L"ds_agent", L"Trend Micro", K::WholeName},
     {T::Service, L"kesl", L"Kaspersky", K::WholeName},
-    {T::Service, L"klnagent64", L"Kaspersky", K::WholeName},
     {T::Service, L"cylancesvc", L"Cylance", K::WholeName},
     {T::Service, L"traps_pmd", L"Cortex XDR", K::WholeName},
     {T::Service, L"cybereason-sensor", L"Cybereason", K::WholeName},
