@@ -73,6 +73,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         {"--emulation", &CliOptions::emulation, true},
         {"--help", &CliOptions::help, true},
         {"--version", &CliOptions::version, true},
+        {"--base-tables", &CliOptions::baseTables, true},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -99,7 +100,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             hasValue = true;
         }
         const bool takesValue = name == "--mode" || name == "--backend" || name == "--format" ||
-                                name == "--repeat" || name == "--interval";
+                                name == "--repeat" || name == "--interval" || name == "--signatures";
         if (!takesValue) {
             // The window takes the word "emulation" anywhere on its command line; so
             // does this program, and such a word is no error.
@@ -131,6 +132,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             options.formatGiven = true;
         } else if (name == "--repeat") {
             ok = ParseCount(value, options.repeat);
+        } else if (name == "--signatures") {
+            ok = !value.empty();
+            options.signatureFiles.push_back(value);
         } else {
             ok = ParseSeconds(value, options.interval);
         }
@@ -138,6 +142,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             error = "kestrove-cli: bad value '" + value + "' for option '" + name + "' (see --help)";
             return false;
         }
+    }
+    if (options.baseTables && !options.signatureFiles.empty()) {
+        error = "kestrove-cli: --base-tables lists with the given rows only and takes no --signatures (see --help)";
+        return false;
     }
     return true;
 }
@@ -164,6 +172,11 @@ const char* CliUsage()
            "                       (the word \"emulation\" anywhere on the command line does the same)\n"
            "  --repeat N           list N times (default 1), keeping the activity table\n"
            "  --interval SECONDS   pause between listings (default 2)\n"
+           "  --signatures FILE    add the rows of a signature file after the built-in ones\n"
+           "                       (repeatable; lines of table, fragment, label and an optional\n"
+           "                       match kind, separated by tabs); the user's own file,\n"
+           "                       $XDG_CONFIG_HOME/kestrove/signatures.tsv, follows them\n"
+           "  --base-tables        recognise with the original rows only, as older builds do\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "\n"
