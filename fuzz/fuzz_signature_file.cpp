@@ -2,6 +2,7 @@
 // all, and every row it takes is one a listing can use.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The rows work in a listing: matching the input itself as every kind of name.
     const CScopedSignatureTables inForce(tables);
     RecognitionCounters counters;
-    const std::wstring name(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, 300)));
+    const std::size_t length = std::min<std::size_t>(size, 300);
+    const std::wstring name(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     MatchProcessName(name, false, counters);
     MatchCompany(name, counters);
     MatchService(name, name, counters);

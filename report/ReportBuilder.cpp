@@ -9,9 +9,11 @@
 #include "recognition/FirewallQuery.h"
 #include "recognition/Matching.h"
 #include "recognition/RecognitionCounters.h"
+#include "recognition/SecurityCenterQuery.h"
 #include "recognition/ServiceScan.h"
 #include "report/ActivityTable.h"
 #include "report/DetectionSummary.h"
+#include "report/RegisteredProductLines.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
 
@@ -360,6 +362,9 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
 
     if (HasFirewall()) {
         WriteFirewallLine(view, messages);
+    }
+    if (options.simple) {
+        WriteRegisteredProducts(view, QueryRegisteredProducts());
     }
 
     ServiceList services;

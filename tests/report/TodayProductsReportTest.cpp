@@ -170,3 +170,72 @@ TEST(TodayProductsOnTheSystem, ServicesByTheirShortNamesAndProgramsByTheirBaseNa
 }
 
 }  // namespace
+
+namespace {
+
+// The products registered with Security Center: one line each after the firewall line
+// in Simple mode, in the colour of their kind; nothing where there is no Security
+// Center, and nothing in the other modes.
+class RegisteredProducts : public ::testing::Test {
+protected:
+    std::vector<std::string> List(std::int32_t mode)
+    {
+        ListOptions options;
+        options.listMode = mode;
+        options.enumMethod = 2;
+        SetModeFlags(options);
+        ActivityTable activity;
+        CMemoryReportView view;
+        ListProcesses(options, L"alice", activity, false, view, m_messages);
+        return ReportLines(view);
+    }
+
+    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
+    sys::CFakeSystem m_system;
+    const sys::CScopedSystem m_scope{m_system};
+    std::ostringstream m_messages;
+};
+
+TEST_F(RegisteredProducts, OneLinePerProductAfterTheFirewallLineInSimpleMode)
+{
+    using Kind = sys::SecurityProductKind;
+    m_system.SecurityCenter().SetProducts(Kind::Antivirus,
+                                          {{L"Microsoft Defender Antivirus", 397568, L"windowsdefender://"},
+                                           {L"Old Antivirus", 266256, L"C:\\Old\\old.exe"}});
+    m_system.SecurityCenter().SetProducts(Kind::Antispyware, {{L"Windows Defender", 393472, L"windowsdefender://"}});
+    m_system.SecurityCenter().SetProducts(Kind::Firewall, {{L"TinyWall", 69632, L"C:\\TinyWall\\TinyWall.exe"},
+                                                           {L"Other Wall", 65536, L""}});
+    m_system.Services().AddService(
+        {L"WinDefend", L"Microsoft Defender Antivirus Service", 0x10, SERVICE_RUNNING, 0, 0});
+
+    EXPECT_EQ(List(ListMode::Simple), (std::vector<std::string>{
+                                          "Red|Windows Firewall is on",
+                                          "Orange|Registered antivirus: Microsoft Defender Antivirus (on, up to date)",
+                                          "Orange|Registered antivirus: Old Antivirus (on, out of date)",
+                                          "Orange|Registered antispyware: Windows Defender (off, up to date)",
+                                          "Red|Registered firewall: TinyWall (on)",
+                                          "Red|Registered firewall: Other Wall (off)",
+                                          "Red|1 Service(s) from Microsoft Defender (WinDefend) detected",
+                                          "Black|No known processes detected",
+                                      }));
+    EXPECT_TRUE(m_messages.str().empty());
+
+    // Other modes neither ask nor write.
+    const std::size_t queries = m_system.SecurityCenter().Queries().size();
+    for (const std::string& line : List(ListMode::ProcessesOnly)) {
+        EXPECT_EQ(line.find("Registered"), std::string::npos) << line;
+    }
+    EXPECT_EQ(m_system.SecurityCenter().Queries().size(), queries);
+}
+
+TEST_F(RegisteredProducts, NoSecurityCenterNoLineAndNoError)
+{
+    EXPECT_EQ(List(ListMode::Simple), (std::vector<std::string>{
+                                          "Red|Windows Firewall is on",
+                                          "Black|No known processes detected",
+                                      }));
+    EXPECT_TRUE(m_messages.str().empty());
+    EXPECT_EQ(m_system.SecurityCenter().Queries().size(), 3u);
+}
+
+}  // namespace

@@ -22,8 +22,8 @@ class UserSignaturesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("kestrove-qt-signatures-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = fs::temp_directory_path() / ("kestrove-qt-signatures-" + test);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "kestrove");
         m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", sys::Utf8ToWide(m_dir.string()));
@@ -69,7 +69,8 @@ TEST_F(UserSignaturesTest, ARefusedFileIsToldInAMessageBoxAndNothingOfItIsUsed)
     WriteUserFile("antivirus\tmydaemon\tMy Antivirus\nantivirus\tbroken\n");
     WatchForMessageBox();
     const CSignatureTables tables = LoadUserSignatures(nullptr);
-    const QString where = QString::fromStdString((m_dir / "kestrove" / "signatures.tsv").string()) + ":2: missing column";
+    const QString where =
+        QString::fromStdString((m_dir / "kestrove" / "signatures.tsv").string()) + ":2: missing column";
     EXPECT_TRUE(m_boxText.contains(where)) << m_boxText.toStdString();
     EXPECT_EQ(tables.Rows(SignatureTable::Antivirus).size(),
               CSignatureTables::BuiltIn().Rows(SignatureTable::Antivirus).size());
