@@ -51,8 +51,10 @@ constexpr std::size_t SignatureTableCount = 5;
 
 // How a row's fragment is compared with a name. Every given row is a substring row.
 // A whole-name or prefix row looks at the base name of a process (the part after the
-// last "\\" or "/"), at a company as a whole, and at a service's display name or its
-// short name (a systemd unit's name without ".service").
+// last "\\" or "/", without the " (deleted)" that Linux adds to a replaced executable),
+// case ignored, and ".exe" only where the row has it; at a company as a whole, case
+// ignored; and at a service's display name or short name (a systemd unit's name with
+// or without ".service"), case kept as for every service row.
 enum class MatchKind { Substring, WholeName, Prefix };
 
 // A row appended after the given rows of its table: label is the product label, a
