@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cwchar>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/System.h"
+#include "platform/Utf8.h"
 #include "platform/linux/LinuxSystem.h"
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
@@ -61,6 +63,7 @@ protected:
         options.listMode = mode;
         options.enumMethod = backEnd;
         options.versionInfo = 0;
+        options.showPid = 1;
         SetModeFlags(options);
         ActivityTable activity;
         CMemoryReportView view;
@@ -92,21 +95,31 @@ TEST_F(LiveRecognitionTest, ChildrenNamedLikeLinuxProductsAreFoundInTheSummary)
 
 TEST_F(LiveRecognitionTest, ChildrenNamedLikeLinuxProductsAreColouredInProcessesOnly)
 {
+    // Other processes of those names may run meanwhile (other tests): the children are
+    // told by their ids.
+    const std::wstring products[] = {L"clamd", L"falcon-sensor"};
+    const std::wstring labels[] = {L"ClamAV", L"CrowdStrike Falcon"};
     for (const std::int32_t backEnd : {EnumMethod::Toolhelp, EnumMethod::Psapi}) {
         SCOPED_TRACE(backEnd);
-        int found = 0;
-        for (const ViewLine& line : List(ListMode::ProcessesOnly, backEnd)) {
-            // Toolhelp names the executable, PSAPI gives its path.
-            for (const std::wstring product : {L"clamd", L"falcon-sensor"}) {
-                const std::wstring path = live::Wide((m_dir / std::string(product.begin(), product.end())).string());
-                const std::wstring label = product == L"clamd" ? L"ClamAV" : L"CrowdStrike Falcon";
-                if (line.text == product + L" -> " + label || line.text == path + L" -> " + label) {
+        const std::vector<ViewLine> lines = List(ListMode::ProcessesOnly, backEnd);
+        for (std::size_t i = 0; i < m_children.size(); ++i) {
+            wchar_t id[16];
+            std::swprintf(id, 16, L"%10d ", static_cast<int>(m_children[i].Pid()));
+            // The executable's path, or its name where the back end reads no path.
+            const std::string product(products[i].begin(), products[i].end());
+            const std::wstring path = live::Wide((m_dir / product).string());
+            const std::wstring withPath = id + path + L" -> " + labels[i];
+            const std::wstring withName = id + products[i] + L" -> " + labels[i];
+            int found = 0;
+            for (const ViewLine& line : lines) {
+                if (line.text.starts_with(id)) {
+                    EXPECT_TRUE(line.text == withPath || line.text == withName) << sys::WideToUtf8(line.text);
                     EXPECT_EQ(line.colour, ReportColor::Orange);
                     ++found;
                 }
             }
+            EXPECT_EQ(found, 1) << product;
         }
-        EXPECT_EQ(found, 2);
     }
 }
 
