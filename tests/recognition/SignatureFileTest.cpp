@@ -129,15 +129,19 @@ protected:
                 ("kestrove-signatures-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", sys::Utf8ToWide((m_dir / "config").string()));
-        m_system.Core().SetEnvironmentVariable(L"HOME", sys::Utf8ToWide((m_dir / "home").string()));
+        // The user's own file is in one of them, by the build's system.
+        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", PathText(m_dir / "config"));
+        m_system.Core().SetEnvironmentVariable(L"APPDATA", PathText(m_dir / "appdata"));
     }
 
     void TearDown() override { fs::remove_all(m_dir); }
 
-    fs::path Write(const fs::path& relative, const std::string& text)
+    fs::path Write(const fs::path& relative, const std::string& text) { return WriteAt(m_dir / relative, text); }
+
+    fs::path WriteUserFile(const std::string& text) { return WriteAt(UserSignatureFile(), text); }
+
+    static fs::path WriteAt(const fs::path& path, const std::string& text)
     {
-        const fs::path path = m_dir / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -162,7 +166,7 @@ TEST_F(SignatureFiles, TheUsersFileFollowsTheCommandLineFilesAfterTheBuiltInRows
 {
     const fs::path first = Write("first.tsv", "antivirus\tfirst\tFirst\twhole\nservice\tFirstSvc\tFirst\n");
     const fs::path second = Write("second.tsv", "antivirus\tsecond\tSecond\twhole\n");
-    Write("config/kestrove/signatures.tsv", "antivirus\tmine\tMine\twhole\nservice\tFirstSvc\tMine\n");
+    WriteUserFile("antivirus\tmine\tMine\twhole\nservice\tFirstSvc\tMine\n");
 
     std::wstring message;
     const auto tables = BuildSignatureTables({false, {first, second}, true}, message);
@@ -189,7 +193,7 @@ TEST_F(SignatureFiles, AMissingUsersFileIsNoErrorButAMissingNamedFileIs)
 
     const fs::path absent = m_dir / "absent.tsv";
     EXPECT_FALSE(BuildSignatureTables({false, {absent}, true}, message).has_value());
-    EXPECT_EQ(message.rfind(sys::Utf8ToWide(absent.string()) + L": ", 0), 0u) << Narrow(message);
+    EXPECT_EQ(message.rfind(PathText(absent) + L": ", 0), 0u) << Narrow(message);
 }
 
 TEST_F(SignatureFiles, ABadFileRefusesEveryFileWithOneMessageNamingItsLine)
@@ -198,14 +202,13 @@ TEST_F(SignatureFiles, ABadFileRefusesEveryFileWithOneMessageNamingItsLine)
     const fs::path bad = Write("bad.tsv", "# mine\nantivirus\tfine\tFine\nantivirus\tbroken\n");
     std::wstring message;
     EXPECT_FALSE(BuildSignatureTables({false, {good, bad}, true}, message).has_value());
-    EXPECT_EQ(message, sys::Utf8ToWide(bad.string()) + L":3: missing column: expected table, fragment and label, "
-                                                         L"separated by tabs");
+    EXPECT_EQ(message, PathText(bad) + L":3: missing column: expected table, fragment and label, separated by tabs");
 
     // The user's own file, when it is there, must be good too.
-    const fs::path mine = Write("config/kestrove/signatures.tsv", "virus\tx\tX\n");
+    const fs::path mine = WriteUserFile("virus\tx\tX\n");
     EXPECT_FALSE(BuildSignatureTables({false, {good}, true}, message).has_value());
-    EXPECT_EQ(message, sys::Utf8ToWide(mine.string()) +
-                           L":1: unknown table 'virus' (firewall, antivirus, antispyware, company or service)");
+    EXPECT_EQ(message,
+              PathText(mine) + L":1: unknown table 'virus' (firewall, antivirus, antispyware, company or service)");
 }
 
 TEST_F(SignatureFiles, FoldersAndHugeFilesAreRefused)
@@ -228,7 +231,7 @@ TEST_F(SignatureFiles, FoldersAndHugeFilesAreRefused)
 
 TEST_F(SignatureFiles, GivenOnlyTakesNoOtherRowAndReadsNoFile)
 {
-    Write("config/kestrove/signatures.tsv", "this is not a signature file\n");
+    WriteUserFile("this is not a signature file\n");
     std::wstring message;
     const auto tables = BuildSignatureTables({true, {m_dir / "absent.tsv"}, true}, message);
     ASSERT_TRUE(tables.has_value()) << Narrow(message);
@@ -239,19 +242,21 @@ TEST_F(SignatureFiles, GivenOnlyTakesNoOtherRowAndReadsNoFile)
 
 TEST_F(SignatureFiles, TheUsersFileIsWhereXdgAndWindowsSayItIs)
 {
-    const fs::path config = m_dir / "config";
-    EXPECT_EQ(XdgSignatureFile(), config / "kestrove" / "signatures.tsv");
+    m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", L"/home/alice/.settings");
+    m_system.Core().SetEnvironmentVariable(L"HOME", L"/home/alice");
+    EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice/.settings") / "kestrove" / "signatures.tsv");
     // A relative or empty XDG_CONFIG_HOME is to be ignored.
     for (const wchar_t* value : {L"relative/config", L""}) {
         m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", value);
-        EXPECT_EQ(XdgSignatureFile(), m_dir / "home" / ".config" / "kestrove" / "signatures.tsv");
+        EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice") / ".config" / "kestrove" / "signatures.tsv");
     }
     m_system.Core().SetEnvironmentVariable(L"HOME", L"");
     EXPECT_TRUE(XdgSignatureFile().empty());
 
-    EXPECT_TRUE(AppDataSignatureFile().empty());
     m_system.Core().SetEnvironmentVariable(L"APPDATA", L"C:\\Users\\alice\\AppData\\Roaming");
     EXPECT_EQ(AppDataSignatureFile(), fs::path("C:\\Users\\alice\\AppData\\Roaming") / "Kestrove" / "signatures.tsv");
+    m_system.Core().SetEnvironmentVariable(L"APPDATA", L"");
+    EXPECT_TRUE(AppDataSignatureFile().empty());
 }
 
 }  // namespace
