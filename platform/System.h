@@ -6,6 +6,7 @@
 #include "platform/ComCalls.h"
 #include "platform/CoreCalls.h"
 #include "platform/ProcessCalls.h"
+#include "platform/SecurityCenterCalls.h"
 #include "platform/ServiceCalls.h"
 #include "platform/VersionCalls.h"
 
@@ -17,7 +18,8 @@ class CSystem : public CCoreCalls,
                 public CProcessCalls,
                 public CVersionCalls,
                 public CServiceCalls,
-                public CComCalls {
+                public CComCalls,
+                public CSecurityCenterCalls {
 public:
     CSystem() = default;
     CSystem(const CSystem&) = delete;

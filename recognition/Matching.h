@@ -1,5 +1,5 @@
-// Recognising security products by name: process names and companies ignore case,
-// service names keep it. Every match moves its row's counter.
+// Recognising security products by name with the tables in force: process names and
+// companies ignore case, service names keep it. Every match moves its row's counter.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "recognition/RecognitionCounters.h"
 #include "recognition/RecognitionTables.h"
+#include "recognition/SignatureTables.h"
 
 // One matching row of a process table.
 struct ProcessMatch {
@@ -43,9 +44,21 @@ struct ServiceMatch {
     bool operator==(const ServiceMatch&) const = default;
 };
 
-// The first row whose name fragment occurs in the name, else the first row whose
-// vendor label does; that one row is counted in its column's array.
-std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters);
+// The first given row whose name fragment occurs in the display name, else the first
+// given row whose vendor label does, else the first appended row that matches the
+// display name or the short service name (empty when unknown, as in emulation mode);
+// that one row is counted in its column's array.
+std::optional<ServiceMatch> MatchService(std::wstring_view name, std::wstring_view serviceName,
+                                         RecognitionCounters& counters);
+inline std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters)
+{
+    return MatchService(name, {}, counters);
+}
+
+// One row on its own, by its kind, as the operations above test it: a process-table
+// row against a process name, and an appended service row against a service.
+bool ProcessRowMatches(const SignatureRow& row, std::wstring_view name);
+bool AppendedServiceRowMatches(const SignatureRow& row, std::wstring_view name, std::wstring_view serviceName);
 
 // Lower-cases the ASCII letters only; the tables hold nothing but ASCII, so folding
 // other letters could only make a non-ASCII name match by accident.

@@ -106,6 +106,7 @@ void ScanServices(ServiceList& list)
         }
         ServiceEntry entry;
         entry.name = TextInBuffer(record.lpDisplayName, records, size);
+        entry.serviceName = TextInBuffer(record.lpServiceName, records, size);
         entry.processId = (status.dwServiceFlags & SERVICE_RUNS_IN_SYSTEM_PROCESS) != 0 ? 0 : status.dwProcessId;
         list.push_back(std::move(entry));
     }

@@ -10,9 +10,11 @@
 #include "recognition/FirewallQuery.h"
 #include "recognition/Matching.h"
 #include "recognition/RecognitionCounters.h"
+#include "recognition/SecurityCenterQuery.h"
 #include "recognition/ServiceScan.h"
 #include "report/ActivityTable.h"
 #include "report/DetectionSummary.h"
+#include "report/RegisteredProductLines.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
 #include "report/ServiceHostIndex.h"
@@ -135,7 +137,7 @@ private:
 void CListing::ServiceSection(const ServiceList& services)
 {
     for (const ServiceEntry& service : services) {
-        const auto match = MatchService(service.name, counters);
+        const auto match = MatchService(service.name, service.serviceName, counters);
         if (match) {
             if (!m_options.simple) {
                 std::wstring line = service.name;
@@ -390,6 +392,9 @@ std::wstring ListProcesses(const ListOptions& options, std::wstring_view userNam
     // The firewall query exists from NT 5.1 on.
     if (sys::IsNtVersionAtLeast(5, 1)) {
         WriteFirewallLine(view, messages);
+    }
+    if (options.simple) {
+        WriteRegisteredProducts(view, QueryRegisteredProducts());
     }
 
     ServiceList services;

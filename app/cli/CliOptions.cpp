@@ -71,6 +71,7 @@ constexpr Flag kFlags[] = {
     {"--emulation", &CliOptions::emulation, true},
     {"--help", &CliOptions::help, true},
     {"--version", &CliOptions::version, true},
+    {"--base-tables", &CliOptions::baseTables, true},
 };
 
 // An option that takes a value; parse reads the value into the options and tells
@@ -91,6 +92,15 @@ bool ParseFormat(const std::string& value, CliOptions& options)
     return true;
 }
 
+bool ParseSignatureFile(const std::string& value, CliOptions& options)
+{
+    if (value.empty()) {
+        return false;
+    }
+    options.signatureFiles.push_back(value);
+    return true;
+}
+
 constexpr ValueOption kValueOptions[] = {
     {"--mode", [](const std::string& value, CliOptions& options) { return Pick(kModes, value, options.listMode); }},
     {"--backend",
@@ -99,6 +109,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--repeat", [](const std::string& value, CliOptions& options) { return ParseCount(value, options.repeat); }},
     {"--interval",
      [](const std::string& value, CliOptions& options) { return ParseSeconds(value, options.interval); }},
+    {"--signatures", ParseSignatureFile},
 };
 
 template <class Option, std::size_t N>
@@ -166,6 +177,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             return false;
         }
     }
+    if (options.baseTables && !options.signatureFiles.empty()) {
+        error = "kestrove-cli: --base-tables lists with the original rows only and takes no --signatures (see --help)";
+        return false;
+    }
     return true;
 }
 
@@ -191,6 +206,11 @@ const char* CliUsage()
            "                       (the word \"emulation\" anywhere on the command line does the same)\n"
            "  --repeat N           list N times (default 1), keeping the activity table\n"
            "  --interval SECONDS   pause between listings (default 2)\n"
+           "  --signatures FILE    add the rows of a signature file after the built-in ones\n"
+           "                       (repeatable; lines of table, fragment, label and an optional\n"
+           "                       match kind, separated by tabs); the user's own file,\n"
+           "                       $XDG_CONFIG_HOME/kestrove/signatures.tsv, follows them\n"
+           "  --base-tables        recognise with the original rows only, as older builds do\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "\n"

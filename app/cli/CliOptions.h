@@ -25,6 +25,8 @@ struct CliOptions {
     double interval = 2.0;
     bool help = false;
     bool version = false;
+    std::vector<std::string> signatureFiles;  // --signatures, in order
+    bool baseTables = false;                  // the given rows only
 };
 
 // Parses the arguments (without the program name). On a bad argument returns false

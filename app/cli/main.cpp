@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/System.h"
 #include "platform/linux/LinuxSystem.h"
 #include "recognition/EmulationInput.h"
+#include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
@@ -88,6 +90,17 @@ int main(int argc, char** argv)
         std::puts("Kestrove Version 1.1.3");
         return 0;
     }
+
+    SignatureSources sources;
+    sources.givenOnly = cli.baseTables;
+    sources.files.assign(cli.signatureFiles.begin(), cli.signatureFiles.end());
+    std::wstring message;
+    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message);
+    if (!tables) {
+        std::cerr << "kestrove-cli: " << sys::WideToCodePage(message) << '\n';
+        return 2;
+    }
+    const CScopedSignatureTables inForce(*tables);
 
     // As in the window: the word anywhere on the full command line, program path
     // included, switches emulation mode on for the whole run.

@@ -9,6 +9,7 @@
 #include "platform/fake/FakeCore.h"
 #include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeProcesses.h"
+#include "platform/fake/FakeSecurityCenter.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeVersions.h"
 
@@ -144,6 +145,17 @@ public:
 
 private:
     CFakeFirewall m_firewall;
+
+public:
+    // --- Security Center ---
+    CFakeSecurityCenter& SecurityCenter() { return m_securityCenter; }
+    bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override
+    {
+        return m_securityCenter.Query(kind, products);
+    }
+
+private:
+    CFakeSecurityCenter m_securityCenter;
 
 public:
 private:

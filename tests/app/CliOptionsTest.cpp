@@ -98,4 +98,25 @@ TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
     EXPECT_FALSE(ParseCliOptions({"Emulation"}, options, error));
 }
 
+TEST(CliOptions, SignatureFilesRepeatInOrderAndBaseTablesStandsAlone)
+{
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"--signatures", "a.tsv", "--signatures=b.tsv"}, options, error)) << error;
+    EXPECT_EQ(options.signatureFiles, (std::vector<std::string>{"a.tsv", "b.tsv"}));
+    EXPECT_FALSE(options.baseTables);
+
+    CliOptions base;
+    ASSERT_TRUE(ParseCliOptions({"--base-tables"}, base, error)) << error;
+    EXPECT_TRUE(base.baseTables);
+    EXPECT_TRUE(base.signatureFiles.empty());
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--signatures="}, {"--signatures"},
+                                                 {"--base-tables", "--signatures", "a.tsv"}}) {
+        CliOptions bad;
+        EXPECT_FALSE(ParseCliOptions(args, bad, error)) << args.back();
+        EXPECT_NE(error.find("--"), std::string::npos) << error;
+    }
+}
+
 }  // namespace

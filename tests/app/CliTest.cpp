@@ -305,4 +305,100 @@ TEST(CliLive, EveryModeListsThisMachine)
     EXPECT_EQ(services.out.find(executable.string()), std::string::npos);
 }
 
+// Signature files: the rows of --signatures and of the user's own file are used in
+// that order after the built-in ones; a bad file stops the program before it lists.
+class SignaturesCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* file : {"processes.txt", "services.txt"}) {
+            fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / "today-linux" / file, m_dir.Path() / file);
+        }
+        fs::create_directories(m_dir.Path() / "config" / "kestrove");
+    }
+
+    fs::path Write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = m_dir.Path() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    CliRun Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--emulation", "--format", "plain"});
+        return RunCli(m_dir.Path(), args, {m_xdg});
+    }
+
+    TempDir m_dir;
+    std::string m_xdg = "XDG_CONFIG_HOME=" + (m_dir.Path() / "config").string();
+};
+
+TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
+{
+    const fs::path file = Write("mine.tsv", "# systemd and sshd as products, for the test\n"
+                                            "antivirus\tsshd\tMy SSH Guard\twhole\n");
+    Write("config/kestrove/signatures.tsv", "firewall\tsystemd\tMy Init Wall\twhole\n"
+                                            "antivirus\tsshd\tAlso Mine\twhole\n");
+    const CliRun run = Run({"--signatures", file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, {"Windows Firewall is on\n", "Windows Firewall is off\n",
+                                                            "error checking Windows Firewall\n"});
+    const std::string expected = "1 Service(s) from Avira (AntiVir) detected\n"
+                                 "1 Service(s) from ClamAV (clamav-daemon) detected\n"
+                                 "1 Service(s) from Wazuh (wazuh-agent) detected\n"
+                                 "firewall process from firewalld detected\n"
+                                 "firewall process from OpenSnitch detected\n"
+                                 "firewall process from My Init Wall detected\n"
+                                 "antivirus process from ClamAV detected\n"
+                                 "antivirus process from ClamAV updater detected\n"
+                                 "antivirus process from CrowdStrike Falcon detected\n"
+                                 "antivirus process from Wazuh detected\n"
+                                 "antivirus process from My SSH Guard detected\n"
+                                 "antivirus process from Also Mine detected\n"
+                                 "2 processes from ClamAV Team (ClamAV) detected\n"
+                                 "2 processes from Wazuh detected\n";
+    EXPECT_EQ(report, expected);
+}
+
+TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)
+{
+    Write("config/kestrove/signatures.tsv", "antivirus\tsshd\tMy SSH Guard\twhole\n");
+    const CliRun run = Run({"--base-tables"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, {"Windows Firewall is on\n", "Windows Firewall is off\n",
+                                                            "error checking Windows Firewall\n"});
+    EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\nNo known processes detected\n");
+
+    const CliRun both = Run({"--base-tables", "--signatures", "mine.tsv"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_TRUE(both.out.empty());
+}
+
+TEST_F(SignaturesCli, ABadFileExitsWithTwoAndOneMessageNamingFileAndLine)
+{
+    const fs::path good = Write("good.tsv", "antivirus\tgood\tGood\n");
+    const fs::path bad = Write("bad.tsv", "antivirus\tfine\tFine\nantivirus\t\tEmpty\n");
+    const fs::path latin1 = Write("latin1.tsv", "# caf\xe9\nantivirus\tcaf\xe9\tCaf\xe9\n");
+    const fs::path absent = m_dir.Path() / "absent.tsv";
+    const fs::path users = Write("config/kestrove/signatures.tsv", "antivirus\tx\tX\tsuffix\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--signatures", good.string(), "--signatures", bad.string()},
+         "kestrove-cli: " + bad.string() + ":2: empty fragment\n"},
+        {{"--signatures=" + latin1.string()}, "kestrove-cli: " + latin1.string() + ":2: not UTF-8 text\n"},
+        {{"--signatures", absent.string()}, "kestrove-cli: " + absent.string() + ": No such file or directory\n"},
+        {{}, "kestrove-cli: " + users.string() + ":1: unknown match kind 'suffix' (substring, whole or prefix)\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(run.out.empty()) << c.message;
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
 }  // namespace
