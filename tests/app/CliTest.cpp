@@ -103,6 +103,11 @@ std::string WithoutFirewallLine(const std::string& out, const std::vector<std::s
     return out.substr(end + 1);
 }
 
+// The plain firewall lines this machine may give: nftables, or the legacy table.
+const std::vector<std::string> kPlainFirewallLines = {
+    "Firewall (nftables) is on\n", "Firewall (nftables) is off\n", "error checking firewall (nftables)\n",
+    "Firewall (iptables-legacy) is on\n", "error checking firewall (iptables-legacy)\n"};
+
 class EmulatedCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -342,8 +347,7 @@ TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
                                             "antivirus\tsshd\tAlso Mine\twhole\n");
     const CliRun run = Run({"--signatures", file.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string report = WithoutFirewallLine(run.out, {"Windows Firewall is on\n", "Windows Firewall is off\n",
-                                                            "error checking Windows Firewall\n"});
+    const std::string report = WithoutFirewallLine(run.out, kPlainFirewallLines);
     const std::string expected = "1 Service(s) from Avira (AntiVir) detected\n"
                                  "1 Service(s) from ClamAV (clamav-daemon) detected\n"
                                  "1 Service(s) from Wazuh (wazuh-agent) detected\n"
@@ -366,8 +370,7 @@ TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)
     Write("config/kestrove/signatures.tsv", "antivirus\tsshd\tMy SSH Guard\twhole\n");
     const CliRun run = Run({"--base-tables"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string report = WithoutFirewallLine(run.out, {"Windows Firewall is on\n", "Windows Firewall is off\n",
-                                                            "error checking Windows Firewall\n"});
+    const std::string report = WithoutFirewallLine(run.out, kPlainFirewallLines);
     EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\nNo known processes detected\n");
 
     const CliRun both = Run({"--base-tables", "--signatures", "mine.tsv"});
