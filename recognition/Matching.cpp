@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <span>
 
-namespace {
+#include "platform/AsciiCase.h"
 
-wchar_t AsciiLowerChar(wchar_t c)
-{
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
+namespace {
 
 // True when the fragment, lower-cased, occurs in the already lower-cased subject.
 // The fragment is folded as it is compared, so a scan allocates nothing.
 bool ContainsIgnoringCase(std::wstring_view lowerSubject, std::wstring_view fragment)
 {
     const auto found = std::search(lowerSubject.begin(), lowerSubject.end(), fragment.begin(), fragment.end(),
-                                   [](wchar_t s, wchar_t f) { return s == AsciiLowerChar(f); });
+                                   [](wchar_t s, wchar_t f) { return s == sys::AsciiLower(f); });
     return fragment.empty() || found != lowerSubject.end();
 }
 
@@ -34,13 +31,6 @@ void MatchTable(std::wstring_view lowerName, ProcessTable table, std::span<const
 
 }  // namespace
 
-std::wstring AsciiLower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLowerChar);
-    return lower;
-}
-
 std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
 {
     switch (match.table) {
@@ -57,7 +47,7 @@ std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
 std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProcess,
                                            RecognitionCounters& counters)
 {
-    const std::wstring lowerName = AsciiLower(name);
+    const std::wstring lowerName = sys::AsciiLower(name);
     std::vector<ProcessMatch> matches;
     MatchTable(lowerName, ProcessTable::Firewall, FirewallProcessTable, counters.firewall, ownProcess, matches);
     MatchTable(lowerName, ProcessTable::Antivirus, AntivirusProcessTable, counters.antivirus, ownProcess,
@@ -69,7 +59,7 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
 
 bool MatchCompany(std::wstring_view company, RecognitionCounters& counters)
 {
-    const std::wstring lowerCompany = AsciiLower(company);
+    const std::wstring lowerCompany = sys::AsciiLower(company);
     bool any = false;
     for (std::size_t row = 0; row < VendorCompanyTable.size(); ++row) {
         if (ContainsIgnoringCase(lowerCompany, VendorCompanyTable[row].company)) {

@@ -46,7 +46,3 @@ struct ServiceMatch {
 // The first row whose name fragment occurs in the name, else the first row whose
 // vendor label does; that one row is counted in its column's array.
 std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters);
-
-// Lower-cases the ASCII letters only; the tables hold nothing but ASCII, so folding
-// other letters could only make a non-ASCII name match by accident.
-std::wstring AsciiLower(std::wstring_view text);

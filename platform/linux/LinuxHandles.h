@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CallConventions.h"
 #include "platform/ProcessImage.h"
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
@@ -71,22 +72,16 @@ class CSnapshotHandle : public CLinuxHandle {
 public:
     CSnapshotHandle() : CLinuxHandle(Kind::Snapshot) {}
 
-    struct Process {
-        DWORD processId;
-        DWORD parentProcessId;
-        DWORD threads;
-        std::wstring name;
-    };
     bool hasProcesses = false;
-    std::vector<Process> processes;
-    std::size_t processCursor = 0;
+    std::vector<ToolhelpProcess> processes;
+    std::size_t processCursor = 0;  // the next to hand out
 
     bool hasModules = false;
     DWORD moduleProcessId = 0;
     std::shared_ptr<CProcessDirectory> directory;
     bool modulesRead = false;
     std::vector<std::string> modules;  // the executable first
-    std::size_t moduleCursor = 0;
+    std::size_t moduleCursor = 0;  // the next to hand out
 };
 
 class CTokenHandle : public CLinuxHandle {

@@ -78,8 +78,14 @@ private:
     // A process whose executable is unknown: gone (its stat is gone too) or without
     // one (kernel thread, zombie).
     DWORD NoExecutableError(int directory);
-    bool FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry);
-    void FillModuleEntry(const CSnapshotHandle& snapshot, LPMODULEENTRY32W entry);
+    bool FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry);
+    // One step of a snapshot walk; first starts it over.
+    BOOL ProcessStep(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first);
+    BOOL ModuleStep(HANDLE snapshot, LPMODULEENTRY32W entry, bool first);
+    void FillModule(const CSnapshotHandle& snapshot, std::size_t index, MODULEENTRY32W& entry);
+    // A module handle is the module's place in the process's list, counted from 1.
+    static HMODULE ModuleHandle(std::size_t index) { return reinterpret_cast<HMODULE>(index + 1); }
+    static std::size_t ModuleIndex(HMODULE module) { return reinterpret_cast<std::uintptr_t>(module) - 1; }
     FILETIME TicksToFileTime(std::uint64_t ticks, std::uint64_t offset) const;
 
     CSystem& m_system;
