@@ -1,7 +1,8 @@
 // The handles the Linux process calls hand out (processes, snapshots, tokens), and
-// the table that owns them until CloseHandle. A handle's value is its object's
-// address; only addresses in the table are accepted, so a stale or made-up handle
-// fails instead of reaching freed memory.
+// the table that owns them until CloseHandle. A handle's value is a number the table
+// hands out once in a run, never an object's address: a closed handle stays unknown
+// even when a new object is made where the old one was, so a stale or made-up handle
+// fails instead of reaching another object or freed memory.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +112,7 @@ public:
 
 private:
     std::unordered_map<HANDLE, std::unique_ptr<CLinuxHandle>> m_handles;
+    std::uintptr_t m_issued = 0;  // handles handed out so far
 };
 
 }  // namespace sys

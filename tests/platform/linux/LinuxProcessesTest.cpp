@@ -477,4 +477,25 @@ TEST_F(LinuxProcessesTest, HandlesAreCheckedForKindAndLife)
     EXPECT_EQ(m_processes->OpenHandles(), 0u);
 }
 
+TEST_F(LinuxProcessesTest, AClosedProcessHandleStaysClosedWhileNewOnesAreOpened)
+{
+    HANDLE old = Open(1);
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(m_processes->CloseHandle(old));
+    // Each new handle's object is freed again before the next, so the allocator
+    // hands the same memory round, the closed handle's among it.
+    FILETIME t[4];
+    for (int i = 0; i < 32; ++i) {
+        HANDLE fresh = Open(i % 2 == 0 ? 1 : 300);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, old);
+        EXPECT_FALSE(m_processes->GetProcessTimes(old, &t[0], &t[1], &t[2], &t[3]));
+        EXPECT_EQ(LastError(), ERROR_INVALID_HANDLE);
+        EXPECT_TRUE(m_processes->GetProcessTimes(fresh, &t[0], &t[1], &t[2], &t[3]));
+        EXPECT_TRUE(m_processes->CloseHandle(fresh));
+    }
+    EXPECT_FALSE(m_processes->CloseHandle(old));
+    EXPECT_EQ(m_processes->OpenHandles(), 0u);
+}
+
 }  // namespace
