@@ -1,6 +1,5 @@
 #include "platform/linux/LinuxProcesses.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "platform/System.h"
 #include "platform/linux/AccountSid.h"
 #include "platform/linux/CommandLineImage.h"
+#include "platform/linux/DirectoryStream.h"
 #include "platform/linux/LinuxCore.h"
 
 namespace sys {
@@ -44,8 +44,15 @@ std::wstring LocalHostName(CLocaleCodePage& codePage)
 
 }  // namespace
 
-CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot)
-    : m_system(system), m_core(core), m_procRoot(procRoot)
+std::uint64_t CLinuxProcesses::MonotonicMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot, Clock clock)
+    : m_system(system), m_core(core), m_procRoot(procRoot), m_clock(std::move(clock))
 {
     m_procFd.Reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -82,23 +89,22 @@ ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
     if (!m_procFd.Valid()) {
         return ProcResult::Failed;
     }
-    const int fd = ::openat(m_procFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    // A descriptor of its own: the stream reads from the descriptor's position.
+    CFileDescriptor fd(::openat(m_procFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) {
         return procfs::ResultOfErrno(errno);
     }
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return procfs::ResultOfErrno(error);
+    const CDirectoryStream directory(::fdopendir(fd.Get()));
+    if (!directory) {
+        return procfs::ResultOfErrno(errno);
     }
-    while (const dirent* entry = ::readdir(directory)) {
+    fd.Release();  // the stream closes it
+    while (const dirent* entry = ::readdir(directory.get())) {
         std::uint32_t pid = 0;
         if (procfs::ParseProcessId(entry->d_name, pid)) {
             processIds.push_back(pid);
         }
     }
-    ::closedir(directory);
     std::sort(processIds.begin(), processIds.end());
     return ProcResult::Ok;
 }
@@ -210,10 +216,7 @@ ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool re
     // whole range has been used, which takes far longer. (A process that ended within
     // the moment fails every read after; it could as well have ended after the open.)
     constexpr std::uint64_t kMoment = 100;
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::uint64_t milliseconds =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    const std::uint64_t milliseconds = m_clock();
     if (!recent || !directory.executableResult || milliseconds - directory.executableReadAt > kMoment) {
         directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
         directory.executableReadAt = milliseconds;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ class CLinuxCore;
 
 class CLinuxProcesses {
 public:
+    // Milliseconds of a monotonic clock: when a read of a moment ago still serves.
+    using Clock = std::function<std::uint64_t()>;
+    static std::uint64_t MonotonicMilliseconds();
+
     // procRoot is where the process directories are ("/proc"; tests use a copy).
-    CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc");
+    CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc",
+                    Clock clock = MonotonicMilliseconds);
     CLinuxProcesses(const CLinuxProcesses&) = delete;
     CLinuxProcesses& operator=(const CLinuxProcesses&) = delete;
     ~CLinuxProcesses();
@@ -91,6 +97,7 @@ private:
     CSystem& m_system;
     CLinuxCore& m_core;
     std::string m_procRoot;
+    Clock m_clock;
     CFileDescriptor m_procFd;
     bool m_hasBootTime = false;
     std::uint64_t m_bootTime = 0;  // seconds since 1970
