@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/CallConventions.h"
 #include "platform/System.h"
@@ -444,55 +445,50 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
 
 BOOL CLinuxProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    return ProcessStep(snapshot, entry, true);
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CLinuxProcesses::Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    return ProcessStep(snapshot, entry, false);
-}
-
-BOOL CLinuxProcesses::ProcessStep(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first)
-{
-    std::lock_guard lock(m_mutex);
-    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasProcesses) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    const DWORD error =
-        ToolhelpStep(handle->processes.size(), handle->processCursor, entry, first,
-                     [handle](std::size_t i, PROCESSENTRY32W& record) { FillProcessEntry(handle->processes[i], record); });
-    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+    return SnapshotStep(snapshot, entry, false);
 }
 
 BOOL CLinuxProcesses::Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
-    return ModuleStep(snapshot, entry, true);
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CLinuxProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
-    return ModuleStep(snapshot, entry, false);
+    return SnapshotStep(snapshot, entry, false);
 }
 
-BOOL CLinuxProcesses::ModuleStep(HANDLE snapshot, LPMODULEENTRY32W entry, bool first)
+template <typename Record>
+BOOL CLinuxProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
 {
+    constexpr bool kProcesses = std::is_same_v<Record, PROCESSENTRY32W>;
     std::lock_guard lock(m_mutex);
     auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasModules) {
+    if (handle == nullptr || !(kProcesses ? handle->hasProcesses : handle->hasModules)) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    // The executable needs no maps read; the rest is read when the walk goes past it.
-    // A process that ended meanwhile keeps the executable alone.
-    if (!first && handle->moduleCursor > 0 && !handle->modulesRead) {
-        handle->modulesRead = true;
-        if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
-            const std::string executable = handle->modules.front();
-            procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+    DWORD error = ERROR_SUCCESS;
+    if constexpr (kProcesses) {
+        error = ToolhelpStep(handle->processes.size(), handle->processCursor, entry, first,
+                             [handle](std::size_t i, Record& record) { FillProcessEntry(handle->processes[i], record); });
+    } else {
+        // The executable needs no maps read; the rest is read when the walk goes past
+        // it. A process that ended meanwhile keeps the executable alone.
+        if (!first && handle->moduleCursor > 0 && !handle->modulesRead) {
+            handle->modulesRead = true;
+            if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
+                const std::string executable = handle->modules.front();
+                procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+            }
         }
+        error = ToolhelpStep(handle->modules.size(), handle->moduleCursor, entry, first,
+                             [this, handle](std::size_t i, Record& record) { FillModule(*handle, i, record); });
     }
-    const DWORD error = ToolhelpStep(handle->modules.size(), handle->moduleCursor, entry, first,
-                                     [&](std::size_t i, MODULEENTRY32W& record) { FillModule(*handle, i, record); });
     return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 

@@ -85,9 +85,9 @@ private:
     // one (kernel thread, zombie).
     DWORD NoExecutableError(int directory);
     bool FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry);
-    // One step of a snapshot walk; first starts it over.
-    BOOL ProcessStep(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first);
-    BOOL ModuleStep(HANDLE snapshot, LPMODULEENTRY32W entry, bool first);
+    // One step of a process or module snapshot walk; first starts it over.
+    template <typename Record>
+    BOOL SnapshotStep(HANDLE snapshot, Record* entry, bool first);
     void FillModule(const CSnapshotHandle& snapshot, std::size_t index, MODULEENTRY32W& entry);
     // A module handle is the module's place in the process's list, counted from 1.
     static HMODULE ModuleHandle(std::size_t index) { return reinterpret_cast<HMODULE>(index + 1); }
