@@ -46,7 +46,8 @@ bool CopyNamePairOut(std::wstring_view name, LPWSTR nameBuffer, DWORD& nameSize,
 
 // The calls that cut a text to the buffer (GetModuleFileNameExW): at most size - 1
 // characters and a terminator; returns the characters copied. Nothing is copied into
-// a buffer of size 0.
+// a buffer of size 0. A cut call still succeeds, and its last error says
+// ERROR_INSUFFICIENT_BUFFER (the caller sets it when fewer than all were copied).
 DWORD CopyTextCut(std::wstring_view text, LPWSTR buffer, DWORD size);
 
 // The same into a fixed text field of a record.

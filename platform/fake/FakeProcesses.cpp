@@ -235,7 +235,11 @@ DWORD CFakeProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWST
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
     // A longer name is cut and terminated; the call still succeeds.
-    return CopyTextCut(modules[index].path, fileName, size);
+    const DWORD count = CopyTextCut(modules[index].path, fileName, size);
+    if (count < modules[index].path.size()) {
+        sys::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return count;
 }
 
 BOOL CFakeProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes)

@@ -1,13 +1,14 @@
-// The size a caller states in a record it hands to a call (dwSize of the Toolhelp
-// records, dwOSVersionInfoSize): at least the record's own size is accepted, as a
-// caller built against a later, larger record states, and nothing is written past the
-// record; a smaller size is refused. The Linux system and the test double must agree,
-// or code tested on the double fails on the machine.
+// The rules of the calls that the Linux system and the test double must keep alike,
+// or code tested on the double fails on the machine: the size a caller states in a
+// record (dwSize of the Toolhelp records, dwOSVersionInfoSize), of which at least the
+// record's own is accepted, as a caller built against a later, larger record states,
+// with nothing written past the record; and a text cut to the caller's buffer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -66,9 +67,9 @@ bool TailUntouched(const Padded<Record>& padded)
     return true;
 }
 
-class RecordSizeRule : public ::testing::TestWithParam<SystemCase> {
+class BothSystems : public ::testing::TestWithParam<SystemCase> {
 protected:
-    RecordSizeRule() : m_system(GetParam().make()), m_scope(*m_system) {}
+    BothSystems() : m_system(GetParam().make()), m_scope(*m_system) {}
 
     // Asks a snapshot for its first and its second record with records that state each
     // size; a refused call must say ERROR_BAD_LENGTH.
@@ -109,7 +110,7 @@ protected:
     sys::CScopedSystem m_scope;
 };
 
-TEST_P(RecordSizeRule, ProcessRecordsOfAtLeastTheirSize)
+TEST_P(BothSystems, ProcessRecordsOfAtLeastTheirSize)
 {
     HANDLE snapshot = sys::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
@@ -117,7 +118,7 @@ TEST_P(RecordSizeRule, ProcessRecordsOfAtLeastTheirSize)
     EXPECT_TRUE(sys::CloseHandle(snapshot));
 }
 
-TEST_P(RecordSizeRule, ModuleRecordsOfAtLeastTheirSize)
+TEST_P(BothSystems, ModuleRecordsOfAtLeastTheirSize)
 {
     HANDLE snapshot = sys::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
     ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
@@ -125,7 +126,7 @@ TEST_P(RecordSizeRule, ModuleRecordsOfAtLeastTheirSize)
     EXPECT_TRUE(sys::CloseHandle(snapshot));
 }
 
-TEST_P(RecordSizeRule, VersionRecordsOfAtLeastTheirSize)
+TEST_P(BothSystems, VersionRecordsOfAtLeastTheirSize)
 {
     struct Case {
         DWORD statedSize;
@@ -148,7 +149,27 @@ TEST_P(RecordSizeRule, VersionRecordsOfAtLeastTheirSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSystems, RecordSizeRule,
+TEST_P(BothSystems, AModuleNameIsCutToTheBufferAndTheCallSaysSo)
+{
+    HANDLE process = sys::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, sys::GetCurrentProcessId());
+    ASSERT_NE(process, nullptr);
+    wchar_t whole[MAX_PATH] = {};
+    sys::SetLastError(ERROR_SUCCESS);
+    const DWORD length = sys::GetModuleFileNameExW(process, nullptr, whole, MAX_PATH);
+    ASSERT_GT(length, 4u);
+    EXPECT_EQ(sys::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(whole[length], L'\0');
+
+    wchar_t cut[8];
+    std::wmemset(cut, L'#', 8);
+    EXPECT_EQ(sys::GetModuleFileNameExW(process, nullptr, cut, 5), 4u);
+    EXPECT_EQ(sys::GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::wstring(cut), std::wstring(whole, 4));
+    EXPECT_EQ(cut[5], L'#');
+    EXPECT_TRUE(sys::CloseHandle(process));
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxAndFake, BothSystems,
                          ::testing::Values(SystemCase{"Linux", MakeLinux}, SystemCase{"Fake", MakeFake}),
                          [](const ::testing::TestParamInfo<SystemCase>& info) { return std::string(info.param.name); });
 
