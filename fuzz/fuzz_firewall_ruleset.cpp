@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/linux/FirewallRuleset.h"
 #include "platform/linux/JsonReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fuzz::CHeapPeak heap;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto value = sys::ParseJson(text);
     const auto verdict = sys::InputIsFiltered(text);
@@ -18,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const sys::CJsonValue* entries = value->Find("nftables");
         listing = entries != nullptr && entries->Is(sys::CJsonValue::Kind::Array);
     }
-    if (verdict.has_value() != listing) {
-        __builtin_trap();
-    }
+    FUZZ_CHECK(verdict.has_value() == listing);
+    heap.CheckBound();
     return 0;
 }

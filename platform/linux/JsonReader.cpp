@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/Utf16.h"
+#include "platform/Utf8.h"
+
 namespace sys {
 
 CJsonValue::CJsonValue() = default;
@@ -213,37 +216,20 @@ private:
         if (!Hex4(code)) {
             return false;
         }
-        if (code >= 0xD800 && code < 0xDC00 && m_text.substr(m_at, 2) == "\\u") {
+        if (IsHighSurrogate(code) && m_text.substr(m_at, 2) == "\\u") {
             const std::size_t before = m_at;
             m_at += 2;
             std::uint32_t low = 0;
             if (!Hex4(low)) {
                 return false;
             }
-            if (low >= 0xDC00 && low < 0xE000) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            if (IsLowSurrogate(low)) {
+                code = CombineSurrogates(code, low);
             } else {
                 m_at = before;  // not a pair: read the second escape on its own
             }
         }
-        if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        AppendUtf8(out, IsSurrogate(code) ? kReplacementCharacter : code);
         return true;
     }
 
