@@ -34,7 +34,7 @@ cmake --build build-mingw -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVE_FUZZ=ON \
-  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
 # Crash inputs go to build-fuzz/artifacts; a failing target shows its whole output.
 # The RSS limit holds a run to what the targets need (each input's heap is bounded
