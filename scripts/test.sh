@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Kestrove warning-free and runs every test: a normal build, then the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross
 # compile of the portable code, and the fuzz targets for a bounded time.
