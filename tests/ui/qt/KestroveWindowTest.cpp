@@ -166,6 +166,7 @@ TEST_F(KestroveWindowTest, StartsWithTheTemplatesControlsAndASimpleReport)
 {
     CKestroveWindow window(m_lister);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrove"));
+    EXPECT_FALSE(window.windowIcon().availableSizes().isEmpty());
     EXPECT_TRUE(EmulationMode());
 
     const DialogBaseUnits units = window.BaseUnits();
