@@ -14,6 +14,7 @@ packages=(
   librpm-dev rpm rpm2cpio
   xvfb xauth
   procps util-linux
+  dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -32,7 +32,7 @@ comment_for() {
       echo "# $tag" ;;
     *.[1-9] | *.[1-9].in) echo ".\\\" $tag" ;;
     *.svg | *.xml | *.qrc) echo "<!-- $tag -->" ;;
-    *) [ "$(head -c 2 "$1")" = '#!' ] && echo "# $tag" ;;
+    *) [ "$(head -c 2 "$1" | tr '\0' ' ')" = '#!' ] && echo "# $tag" ;;
   esac
   return 0
 }
