@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times the version texts from the package databases on this machine:
 #   1. package_lookup_bench: the first lookup (reading the databases) and each further
 #      file, next to `dpkg -S` of the same files in one run;

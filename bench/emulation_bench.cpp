@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the emulation files against a plain line-by-line read of the same files, and
 // whole listings over them: "Processes + Services" against "Processes only". Both files
 // are generated in a temporary directory that the run works in; the ratios are printed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The package database as the version calls use it, on this machine's own databases:
 // the first lookup (which reads the databases) and the lookup of each further file,
 // next to `dpkg -S` asked for the same files in one run. The files are those mapped

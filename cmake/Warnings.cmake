@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every target of the project builds warning-free. The test command and CI make the
 # warnings errors (KESTROVE_WERROR); a user's newer compiler with new warnings still
 # builds.

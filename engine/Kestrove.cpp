@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine's set-up, back-end choice and process walk, emulated and live.
 #include "engine/Kestrove.h"
 

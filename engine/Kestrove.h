@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process inspection engine: walks the running processes (or the emulated ones)
 // and their modules through one of two back ends, PSAPI or Toolhelp, and reads the
 // details of each process into one record that the caller reuses step by step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Owns a handle of the system in force and closes it once, on every path.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Owns a library loaded by name from the system in force and frees it once.
 #pragma once
 

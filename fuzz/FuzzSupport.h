@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every fuzz target shares: a check that stops the run where a property fails,
 // and the heap one input may need.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // dpkg's status, diversions and file lists as arbitrary text: the readers may not
 // crash, and the hash taken while scanning each line must be the hash of its text.
 #include <cstddef>

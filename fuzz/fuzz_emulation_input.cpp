@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the emulation readers as both files' contents.
 #include <cstddef>
 #include <cstdint>

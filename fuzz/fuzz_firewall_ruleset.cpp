@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The JSON reader and the firewall verdict on arbitrary text: neither may crash, and
 // the verdict exists exactly when the text is an object whose "nftables" member is
 // an array.

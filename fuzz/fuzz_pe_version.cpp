@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PE version resource parser on arbitrary files, then the block query and the data
 // buffer of the version calls on what it finds, and on the input itself as a block.
 #include <cstddef>

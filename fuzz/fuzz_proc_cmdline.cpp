@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // /proc/PID/cmdline on arbitrary bytes: the command line as ps joins it, and the
 // process image the engine reads it from, which must give back as much of it as the
 // image's 16-bit length field holds, cut only between characters.

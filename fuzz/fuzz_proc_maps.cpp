@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // /proc/PID/maps on arbitrary text (its first line standing for the executable's
 // path): the module list is the executable, then each mapped file once.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // /proc/PID/stat and /proc/stat on arbitrary text: the stat line's fields, the name a
 // process snapshot shows from them, the boot time, and a directory entry as an id.
 #include <cstddef>

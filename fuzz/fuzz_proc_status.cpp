@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // /proc/PID/status on arbitrary text: the owner and the working set sizes.
 #include <cstddef>
 #include <cstdint>

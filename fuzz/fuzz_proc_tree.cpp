@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Linux process calls on a made-up /proc tree whose files come from the input:
 // /proc/stat, and a process's stat, status, cmdline, maps and executable link, each
 // there or not. Every call the engine makes is made; none may crash, read past what

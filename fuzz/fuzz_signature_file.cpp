@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the signature file reader: it takes a text whole or not at
 // all, and every row it takes is one a listing can use.
 #include <cstddef>

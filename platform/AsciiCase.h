@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Case folding of the ASCII letters only. The names the program compares without
 // regard to case (recognition fragments, library and environment names, version
 // resource keys, directory prefixes) are ASCII on the side it knows, so folding other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the Win32 calls hand their results to the caller: status values, texts copied
 // into the caller's buffers, lists that fill what fits, and the Toolhelp records.
 // Every system that answers the calls here (the Linux one and the test double) keeps

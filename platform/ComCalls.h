@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COM: the apartment of the calling thread and the creation of objects by class id.
 // The firewall interfaces that the program creates are in FirewallInterfaces.h.
 #pragma once

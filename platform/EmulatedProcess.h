@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A process replayed from a saved report (processes.txt) in place of a live one. The
 // emulation reader fills the list and the engine's walk hands it out, so the record
 // lives here, below both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Little-endian values in byte buffers: the order of every structure the program reads
 // from files and other processes (PE headers, version resources, process images,
 // security identifiers), whatever the byte order of the build's machine.

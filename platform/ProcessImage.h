@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The part of another process's memory that holds its command line, in the 32-bit
 // layout the engine reads: the basic information names the environment block, the
 // environment block names the process parameters, the parameters describe the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Security Center: the antivirus, antispyware and firewall products registered with
 // it, with their state. On Windows the classes AntiVirusProduct, AntiSpywareProduct
 // and FirewallProduct of the WMI namespace root\SecurityCenter2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system interface. Everything above platform/ reaches the machine through the
 // calls declared in the *Calls.h headers; each forwards to the one system object in
 // force: the real one of the platform, or a test's fake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-16: the surrogates that carry characters beyond U+FFFF, and little-endian bytes,
 // as another process or a file holds its texts, to wide text and back, for wide text
 // of either width.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 to wide text and back, for wide text of either width (UTF-16 on Windows,
 // UTF-32 elsewhere).
 #pragma once

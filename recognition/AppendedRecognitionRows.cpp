@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Security products of today, appended after the given rows of each table. Each row
 // was checked against the names of stock Windows 10/11, Wine and Debian 12 systems
 // (tests/data/corpus); a shorter fragment would have matched one of them where a row

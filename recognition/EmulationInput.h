@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Emulation mode: processes and services replayed from processes.txt and
 // services.txt (in the current directory) instead of the live system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether Windows Firewall is on for the profile in force.
 #pragma once
 

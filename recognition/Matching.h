@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recognising security products by name with the tables in force: process names and
 // companies ignore case, service names keep it. Every match moves its row's counter.
 #pragma once

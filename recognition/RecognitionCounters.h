@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What one listing found: one counter per row of the recognition tables in force.
 #pragma once
 

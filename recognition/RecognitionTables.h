@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in tables of security products, recognised by fragments of process,
 // company and service names. Row order is the order of testing, of the notes on a
 // process line and of the summary lines, so it must not change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The products registered with Windows Security Center, with their state decoded.
 #pragma once
 

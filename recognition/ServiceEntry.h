@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One installed service or driver, and the ordered list a listing keeps of them.
 #pragma once
 

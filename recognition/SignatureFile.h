@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's signature files: rows to append to the recognition tables. Plain UTF-8
 // text, one row per line, columns separated by tabs:
 //

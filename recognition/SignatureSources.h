@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the rows after the given ones come from, and the one place that decides their
 // order: the given rows, the built-in rows of today's products, the files named on the
 // command line in their order, then the user's own file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recognition tables a listing works with: the given rows of each table, then the
 // rows appended after them. One set is in force for the whole program; the programs
 // build it at start (BuildSignatureTables) and tests put their own in force for a

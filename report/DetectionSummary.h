@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The short report of Simple mode: what the recognition counters found, one coloured
 // line per finding, grouped by kind and within a kind in table row order (the rows of
 // the tables in force).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Simple report's lines for the products registered with Security Center, right
 // after the firewall line: "Registered antivirus: Microsoft Defender Antivirus (on, up
 // to date)", in the colour of the product's kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "List processes": builds a complete report from nothing into a view.
 #pragma once
 

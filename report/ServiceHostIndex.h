@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The services of one listing by the process that hosts them, so that each process
 // block finds its own services without a pass over the whole list.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building, running and testing Kestrove needs on Debian.
 set -euo pipefail
 packages=(
@@ -13,6 +14,7 @@ packages=(
   librpm-dev rpm rpm2cpio
   xvfb xauth
   procps util-linux
+  dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

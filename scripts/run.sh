@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Kestrove and runs it: the window where a display exists, otherwise the
 # Simple report on the terminal. Arguments go to the program.
 set -euo pipefail

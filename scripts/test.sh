@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Kestrove warning-free and runs every test: a normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross
-# compile of the portable code, and the fuzz targets for a bounded time.
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Builds Kestrove warning-free and runs every test: a normal build and its Debian
+# package, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the Windows cross compile of the portable code, and the fuzz targets for a bounded
+# time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,6 +20,9 @@ cmake --build build -j "$jobs"
 
 step "tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+step "Debian package: build, contents, lintian, the unpacked kestrove-cli"
+tests/packaging/package-test.sh build
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITIZE=ON -DKESTROVE_BENCH=OFF \

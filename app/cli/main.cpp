@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli: the report on standard output, for a terminal, a script or a post.
 #include <unistd.h>
 

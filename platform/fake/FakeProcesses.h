@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's processes: what a test scripts about each process (ids, names, modules,
 // owner, times, memory counters, the memory image holding its command line, what
 // fails), and the process calls answered from that script with the buffer rules,

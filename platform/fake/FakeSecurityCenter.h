@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's Security Center: for each kind of product, either no answer (as a system
 // without Security Center gives) or the products a test registers, with recorded
 // states. Each query is recorded.

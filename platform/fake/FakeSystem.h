@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scriptable double of the system, for tests. A test fills it, installs it with
 // sys::CScopedSystem, and the code under test cannot tell it from a real system.
 // Each family of calls has its section: its script (what the test sets) and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process image through which a Linux process's command line reaches the engine:
 // the text of /proc/PID/cmdline in the layout a 32-bit process holds it.
 #pragma once

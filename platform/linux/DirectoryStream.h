@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An owned directory stream (opendir, fdopendir), closed when it goes.
 #pragma once
 

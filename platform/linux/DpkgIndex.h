@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which dpkg package owns a file: the status file, the file list of every package
 // whose files are on disk, and the diversions, read once into a table of path hashes. Paths are compared in their /usr form, so that a package listing
 // /lib/x86_64-linux-gnu/libc.so.6 owns /usr/lib/x86_64-linux-gnu/libc.so.6 on a merged

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text files of dpkg's database: the status file and the diversions. Text in,
 // records out; no I/O, so that they are tested on fixtures and fuzzed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An owned file descriptor, closed when it goes.
 #pragma once
 

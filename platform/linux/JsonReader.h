@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small JSON reader: the whole text into a tree of values. Enough for what the
 // packet filter reports about itself; numbers are kept as their text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The legacy iptables filter tables (IPv4 and IPv6), which rules made by
 // iptables-legacy live in and nftables does not show. Read through libiptc, the
 // kernel's own interface for them; the verdict is apart from the reading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The core calls on Linux: the program itself and its user, the environment, paths,
 // the system version, the user's language and code page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COM and the firewall manager on Linux. The apartment is a count per thread; the
 // one class there is, the firewall manager, answers from the host's packet filter:
 // its profile is enabled when nftables, or the legacy iptables filter table where one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The handles the Linux process calls hand out (processes, snapshots, tokens), and
 // the table that owns them until CloseHandle. A handle's value is a number the table
 // hands out once in a run, never an object's address: a closed handle stays unknown

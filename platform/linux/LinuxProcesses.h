@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process calls on Linux, from /proc: PSAPI and Toolhelp over the process
 // directories, a process handle on a directory descriptor, the command line offered
 // as the process image the engine reads, the owner from the effective uid, the times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real system on Linux. Each family of calls has its section; the work is done
 // by the family's own files in this folder.
 #pragma once

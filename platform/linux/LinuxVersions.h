@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Version resources of files on Linux: the file's own PE version resource, read with
 // the portable parser, and cached per file identity so that a listing that meets the
 // same library in every process parses it once. A file without one answers with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The package that owns a file, from the machine's package databases: dpkg's, then
 // rpm's where one exists. They are read at the first question, so a run that never
 // asks for version texts never reads them.

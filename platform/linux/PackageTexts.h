@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a package database tells about the package that owns a file, in the terms of a
 // version resource: who made it and what it is. UTF-8.
 #pragma once

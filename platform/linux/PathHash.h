@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A 64-bit hash of a path, and the same hash taken while a line of a file list is
 // scanned for its end: dpkg's lists hold some 10^5 lines, and finding each end and then
 // hashing it costs twice the passes over the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the files of a /proc process directory through its directory descriptor,
 // so that every read after the open refers to the same process: once it has ended
 // the reads fail instead of reaching a new process that took its id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which rpm package owns a file, asked of an rpm database through librpm.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The /usr merge: on a merged system /bin, /sbin, /lib and their kind are links into
 // /usr, so one file has two names. Package lists still carry the old names while the
 // kernel names mapped files by the new ones; both are brought to the /usr form.

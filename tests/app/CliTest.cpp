@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of kestrove-cli itself: the bytes it writes in each format, its count line,
 // its errors, and live listings that find this test's own child processes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fake system in force for each test, and checks that everything the engine took
 // from the system was given back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Version texts from the package database in a real listing: a running program that a
 // package of a known vendor owns is recognised by that vendor, as a program whose
 // version resource names it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Today's Linux products recognised on the live machine: children named like them
 // (copies of the shell called clamd and falcon-sensor) show in the Simple summary and
 // in their kind's colour in "Processes only", under both back ends.

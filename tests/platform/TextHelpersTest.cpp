@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text helpers every layer shares: ASCII case folding, little-endian values and
 // UTF-16 surrogates.
 #include <gtest/gtest.h>

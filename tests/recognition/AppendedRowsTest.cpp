@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rows of today's products: where they stand, how each match kind reads a name,
 // and that every row finds its own product and nothing else does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // No row of today's products may match a name of a stock system: Wine's programs and
 // services, Debian 12's packages and maintainers, this kind of machine's programs and
 // systemd units, and stock Windows 10/11 (tests/data/corpus, make-corpus.sh). Where a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Security Center through the fake: recorded product states decoded, the kinds in
 // their order, and a system without Security Center giving nothing.
 #include "recognition/SecurityCenterQuery.h"

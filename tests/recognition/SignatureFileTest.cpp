@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's signature files: what a good file gives, how a bad one is refused (one
 // message with the file and line, nothing half-loaded), where the user's own file is,
 // and the order in which the rows come after the given ones.

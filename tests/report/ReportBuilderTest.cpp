@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report builder end to end: emulation fixtures against golden reports, and the
 // fake system for the filters, module lines, firewall line and short paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole listings of machines with today's security products, Windows paths and Linux
 // paths, replayed in emulation mode against golden reports; and the same machines as
 // a build with the given rows only reports them.

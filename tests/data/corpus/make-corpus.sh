@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Gathers the names of stock systems that the recognition rows must not match: Wine's
 # programs and services, Debian 12's package names and maintainers, and the programs
 # and systemd units of the Debian machine this runs on. The outputs are checked in, so

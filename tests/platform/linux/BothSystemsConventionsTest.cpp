@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules of the calls that the Linux system and the test double must keep alike,
 // or code tested on the double fails on the machine: the size a caller states in a
 // record (dwSize of the Toolhelp records, dwOSVersionInfoSize), of which at least the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // dpkg's status and diversions files read from text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The firewall state read from the real kernel, each case inside a network namespace
 // of its own, so that the host's ruleset is neither read nor touched.
 #include <gtest/gtest.h>

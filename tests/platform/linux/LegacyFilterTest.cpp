@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The verdict on a legacy iptables filter table, from chains as libiptc shows them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Linux handle table: a handle that was closed stays closed, even when a new
 // object is made in the very memory the closed one had.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process calls on a made-up /proc tree: every case of a process's files, including
 // ones that vanish between two calls, without depending on what runs on the machine.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version calls of the Linux system on real files: the PE fixtures, files of other
 // kinds, files that cannot be read, and the per-file cache.
 #include <gtest/gtest.h>

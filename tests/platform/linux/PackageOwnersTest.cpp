@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The owners of files from package databases: a made-up dpkg database under tests/data,
 // dpkg and rpm databases made here, and the version calls that answer from them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The path hash taken while scanning a list must equal the hash of the path alone, or
 // a listed file is never found.
 #include <gtest/gtest.h>

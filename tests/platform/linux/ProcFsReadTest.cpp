@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading /proc-like files and links through a directory descriptor.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's signature tables: the user's own file is used, and a refused one is
 // told in a message box that names the file and line, with the built-in rows in force.
 #include <QApplication>
