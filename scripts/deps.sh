@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
+  nlohmann-json3-dev
   libiptc-dev iptables
   librpm-dev rpm rpm2cpio
   xvfb xauth
