@@ -13,6 +13,7 @@ packages=(
   libiptc-dev iptables
   librpm-dev rpm rpm2cpio
   xvfb xauth
+  python3 python3-jsonschema prometheus-node-exporter
   procps util-linux
 )
 missing=()
