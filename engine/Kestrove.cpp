@@ -9,6 +9,7 @@
 #include "engine/FileVersionInfo.h"
 #include "engine/ScopedHandle.h"
 #include "platform/FunctionCast.h"
+#include "platform/LittleEndian.h"
 #include "platform/ProcessImage.h"
 #include "platform/System.h"
 #include "platform/Utf16.h"
@@ -36,17 +37,6 @@ std::wstring_view FieldText(const WCHAR (&field)[N])
 {
     const WCHAR* end = std::find(field, field + N, L'\0');
     return std::wstring_view(field, static_cast<std::size_t>(end - field));
-}
-
-std::uint16_t U16At(const std::uint8_t* bytes, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::uint32_t U32At(const std::uint8_t* bytes, std::size_t offset)
-{
-    return bytes[offset] | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
 LPCVOID AddressOf(ADDRESS32 address)
@@ -548,7 +538,7 @@ void CKestrove::ReadCommandLine(HANDLE process, CProcessEntry& record)
             std::memcpy(basic + Layout::kEnvironmentBlockAddressOffset, &environmentBlock, sizeof(environmentBlock));
             ULONG returned = 0;
             query(process, ProcessBasicInformation, basic, Layout::kBasicInformationSize, &returned);
-            environmentBlock = U32At(basic, Layout::kEnvironmentBlockAddressOffset);
+            environmentBlock = sys::ReadLe32(basic + Layout::kEnvironmentBlockAddressOffset);
         }
     }
 
@@ -558,11 +548,11 @@ void CKestrove::ReadCommandLine(HANDLE process, CProcessEntry& record)
         return;
     }
     std::uint8_t parameters[Layout::kParametersSize];
-    if (!ReadExactly(process, U32At(block, Layout::kParametersAddressOffset), parameters, sizeof(parameters))) {
+    if (!ReadExactly(process, sys::ReadLe32(block + Layout::kParametersAddressOffset), parameters, sizeof(parameters))) {
         return;
     }
-    const std::uint16_t maximumLength = U16At(parameters, Layout::kCommandLineMaximumLengthOffset);
-    const ADDRESS32 textAddress = U32At(parameters, Layout::kCommandLineAddressOffset);
+    const std::uint16_t maximumLength = sys::ReadLe16(parameters + Layout::kCommandLineMaximumLengthOffset);
+    const ADDRESS32 textAddress = sys::ReadLe32(parameters + Layout::kCommandLineAddressOffset);
     if (maximumLength == 0) {
         return;
     }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/linux/FirewallRuleset.h"
 
 namespace {
@@ -55,6 +56,7 @@ struct DepthCounter : nlohmann::json_sax<Json> {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fuzz::CHeapPeak heap;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto verdict = sys::InputIsFiltered(text);
 
@@ -64,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         /*strict=*/true);
     const bool listing = !value.is_discarded() && parsed && depth.deepest <= 128 && value.is_object() &&
                          value.contains("nftables") && value["nftables"].is_array();
-    if (verdict.has_value() != listing) {
-        __builtin_trap();
-    }
+    FUZZ_CHECK(verdict.has_value() == listing);
+    heap.CheckBound();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/LittleEndian.h"
 #include "platform/Utf16.h"
 
 namespace sys {
@@ -48,13 +49,16 @@ void CProcessImage::Write(ADDRESS32 address, const std::vector<std::uint8_t>& by
 
 void CProcessImage::WriteU16(ADDRESS32 address, std::uint16_t value)
 {
-    Write(address, {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)});
+    std::vector<std::uint8_t> bytes(2);
+    WriteLe16(bytes.data(), value);
+    Write(address, bytes);
 }
 
 void CProcessImage::WriteU32(ADDRESS32 address, std::uint32_t value)
 {
-    Write(address, {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
-                    static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>(value >> 24)});
+    std::vector<std::uint8_t> bytes(4);
+    WriteLe32(bytes.data(), value);
+    Write(address, bytes);
 }
 
 void CProcessImage::Unmap(ADDRESS32 address, std::size_t count)
@@ -108,6 +112,20 @@ std::size_t CProcessImage::Read(ADDRESS32 address, void* buffer, std::size_t siz
         at += count;
     }
     return copied;
+}
+
+std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> BasicInformation(DWORD processId,
+                                                                                     DWORD parentProcessId,
+                                                                                     ADDRESS32 environmentBlock)
+{
+    std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> block = {};
+    WriteLe32(block.data(), 0x103);  // exit status: still running
+    WriteLe32(block.data() + ProcessImageLayout::kEnvironmentBlockAddressOffset, environmentBlock);
+    WriteLe32(block.data() + 8, 1);   // affinity mask
+    WriteLe32(block.data() + 12, 8);  // base priority: normal
+    WriteLe32(block.data() + 16, processId);
+    WriteLe32(block.data() + 20, parentProcessId);
+    return block;
 }
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 // fake) present a process through one of these images.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -67,5 +68,10 @@ private:
     std::map<std::uint64_t, std::vector<std::uint8_t>> m_regions;
     ADDRESS32 m_environmentBlock = ProcessImageLayout::kDefaultEnvironmentBlock;
 };
+
+// The basic information block of the native query for a process: still running,
+// normal priority, its ids, and the address of its environment block.
+std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> BasicInformation(
+    DWORD processId, DWORD parentProcessId, ADDRESS32 environmentBlock = CProcessImage::kEnvironmentBlock);
 
 }  // namespace sys

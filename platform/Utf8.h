@@ -13,4 +13,7 @@ std::wstring Utf8ToWide(std::string_view bytes);
 // A lone surrogate, or a value outside Unicode, becomes "?".
 std::string WideToUtf8(std::wstring_view text);
 
+// Appends the UTF-8 bytes of one character, which must be a Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace sys

@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <span>
 
-namespace {
+#include "platform/AsciiCase.h"
 
-wchar_t AsciiLowerChar(wchar_t c)
-{
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
+namespace {
 
 // True when the fragment, lower-cased, occurs in the already lower-cased subject.
 // The fragment is folded as it is compared, so a scan allocates nothing.
 bool ContainsIgnoringCase(std::wstring_view lowerSubject, std::wstring_view fragment)
 {
     const auto found = std::search(lowerSubject.begin(), lowerSubject.end(), fragment.begin(), fragment.end(),
-                                   [](wchar_t s, wchar_t f) { return s == AsciiLowerChar(f); });
+                                   [](wchar_t s, wchar_t f) { return s == sys::AsciiLower(f); });
     return fragment.empty() || found != lowerSubject.end();
 }
 
@@ -23,7 +20,7 @@ bool StartsWithIgnoringCase(std::wstring_view lowerSubject, std::wstring_view fr
 {
     return lowerSubject.size() >= fragment.size() &&
            std::equal(fragment.begin(), fragment.end(), lowerSubject.begin(),
-                      [](wchar_t f, wchar_t s) { return s == AsciiLowerChar(f); });
+                      [](wchar_t f, wchar_t s) { return s == sys::AsciiLower(f); });
 }
 
 bool MatchesIgnoringCase(MatchKind kind, std::wstring_view lowerWhole, std::wstring_view lowerName,
@@ -107,13 +104,6 @@ SignatureTable TableOf(ProcessTable table)
 
 }  // namespace
 
-std::wstring AsciiLower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLowerChar);
-    return lower;
-}
-
 std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
 {
     const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(TableOf(match.table));
@@ -122,7 +112,7 @@ std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
 
 bool ProcessRowMatches(const SignatureRow& row, std::wstring_view name)
 {
-    const std::wstring lowerName = AsciiLower(name);
+    const std::wstring lowerName = sys::AsciiLower(name);
     return MatchesIgnoringCase(row.kind, lowerName, BaseName(lowerName), row.fragment);
 }
 
@@ -130,7 +120,7 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
                                            RecognitionCounters& counters)
 {
     const CSignatureTables& tables = SignatureTablesInForce();
-    const std::wstring lowerName = AsciiLower(name);
+    const std::wstring lowerName = sys::AsciiLower(name);
     const std::wstring_view lowerBase = BaseName(lowerName);
     std::vector<ProcessMatch> matches;
     MatchTable(lowerName, lowerBase, ProcessTable::Firewall, tables.Rows(SignatureTable::Firewall),
@@ -145,7 +135,7 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
 bool MatchCompany(std::wstring_view company, RecognitionCounters& counters, std::vector<std::size_t>* matchedRows)
 {
     const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Company);
-    const std::wstring lowerCompany = AsciiLower(company);
+    const std::wstring lowerCompany = sys::AsciiLower(company);
     bool any = false;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (MatchesIgnoringCase(rows[row].kind, lowerCompany, lowerCompany, rows[row].fragment)) {

@@ -61,6 +61,3 @@ inline std::optional<ServiceMatch> MatchService(std::wstring_view name, Recognit
 bool ProcessRowMatches(const SignatureRow& row, std::wstring_view name);
 bool AppendedServiceRowMatches(const SignatureRow& row, std::wstring_view name, std::wstring_view serviceName);
 
-// Lower-cases the ASCII letters only; the tables hold nothing but ASCII, so folding
-// other letters could only make a non-ASCII name match by accident.
-std::wstring AsciiLower(std::wstring_view text);

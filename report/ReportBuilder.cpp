@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Kestrove.h"
+#include "platform/AsciiCase.h"
 #include "platform/System.h"
 #include "platform/SystemVersion.h"
 #include "recognition/EmulationInput.h"
@@ -75,25 +76,6 @@ ProcessRecognition RecognitionOf(SignatureTable table, std::size_t row, std::wst
 std::optional<std::uint64_t> WhereRead(SIZE_T bytes)
 {
     return bytes != 0 ? std::optional<std::uint64_t>(bytes) : std::nullopt;
-}
-
-wchar_t FoldCase(wchar_t c)
-{
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-// Whether path begins with prefix, case ignored over the prefix's length.
-bool StartsWithFolded(std::wstring_view path, std::wstring_view prefix)
-{
-    if (path.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (FoldCase(path[i]) != FoldCase(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The Windows directory as the environment gives it; empty when it is not set or
@@ -417,10 +399,10 @@ void CListing::AppendModuleLines(const CKestrove::CProcessEntry& record, std::ws
     for (const CKestrove::CModuleEntry& module : record.modules) {
         const std::wstring_view path = CKestrove::TextOf(module.fileName);
         // With no Windows directory known there is nothing to leave out.
-        if (m_options.hideWindows && !m_windowsDirectory.empty() && StartsWithFolded(path, m_windowsDirectory)) {
+        if (m_options.hideWindows && !m_windowsDirectory.empty() && sys::StartsWithIgnoringAsciiCase(path, m_windowsDirectory)) {
             continue;
         }
-        if (m_options.hideOwn && StartsWithFolded(path, ownDirectory)) {
+        if (m_options.hideOwn && sys::StartsWithIgnoringAsciiCase(path, ownDirectory)) {
             continue;
         }
         if (!recognition.matched && !module.companyName.empty() &&

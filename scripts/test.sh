@@ -34,18 +34,28 @@ cmake --build build-mingw -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVE_FUZZ=ON \
-  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
+# Crash inputs go to build-fuzz/artifacts; a failing target shows its whole output.
+# The RSS limit holds a run to what the targets need (each input's heap is bounded
+# inside the targets; see fuzz/FuzzSupport.h).
+mkdir -p build-fuzz/artifacts build-fuzz/logs
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="build-fuzz/corpus/$name"
+  log="build-fuzz/logs/$name.log"
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   echo "--- $name"
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
-    "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+  if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=256 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    cat "$log"
+    echo "--- $name failed; the input that made it fail is in build-fuzz/artifacts/"
+    exit 1
+  fi
+  tail -n 12 "$log"
 done
 
 step "all tests passed"

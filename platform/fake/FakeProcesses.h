@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CallConventions.h"
 #include "platform/ProcessImage.h"
 #include "platform/Types.h"
 
@@ -132,8 +133,8 @@ private:
         FakeHandleKind kind = FakeHandleKind::Process;
         DWORD processId = 0;
         DWORD access = 0;
-        std::vector<PROCESSENTRY32W> processes;
-        std::vector<MODULEENTRY32W> modules;
+        std::vector<ToolhelpProcess> processes;
+        std::vector<ToolhelpModule> modules;
         std::size_t next = 0;
     };
 
@@ -146,6 +147,9 @@ private:
     // The process behind a process handle with all of the access rights asked; sets
     // the last error and returns null otherwise.
     Entry* ProcessOf(HANDLE process, DWORD access);
+    // One step of a process or module snapshot walk; first starts it over.
+    template <typename Record>
+    BOOL SnapshotStep(HANDLE snapshot, Record* entry, bool first);
 
     std::deque<Entry> m_processes;  // a deque: scripts keep references to what Add returned
     std::map<HANDLE, Handle> m_handles;

@@ -39,7 +39,8 @@ enum class ReadEnd { EndOfFile, ShortRead };
 ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24,
                       ReadEnd end = ReadEnd::EndOfFile);
 
-// Reads a symbolic link below a directory into target.
+// Reads a symbolic link below a directory into target; a link of PATH_MAX bytes or
+// more, which neither the kernel nor a file system holds, fails.
 ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target);
 
 }  // namespace sys::procfs

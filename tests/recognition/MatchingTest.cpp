@@ -180,11 +180,4 @@ TEST(RecognitionCounters, ResetZeroesEveryArray)
     EXPECT_EQ(TotalCount(counters), 0);
 }
 
-TEST(AsciiLower, FoldsAsciiLettersOnly)
-{
-    EXPECT_EQ(AsciiLower(L"AZaz09 [@]`{"), L"azaz09 [@]`{");
-    // Letters outside ASCII keep their case.
-    EXPECT_EQ(AsciiLower(L"\u00C4VP.EXE\u0130"), L"\u00C4vp.exe\u0130");
-}
-
 }  // namespace
