@@ -202,10 +202,10 @@ TEST_F(EmulatedJson, RepeatedListingsGiveIndependentDocuments)
 
 std::vector<std::uint8_t> VersionResource(const std::wstring& company, const std::wstring& description)
 {
-    sys::VersionResourceSpec spec;
-    spec.stringTables.push_back({L"040904b0", {{L"CompanyName", company}, {L"FileDescription", description}}});
-    spec.translation = sys::TranslationBytes({{0x0409, 0x04b0}});
-    return sys::BuildVersionResource(spec);
+    sys::VersionResourceSpec layout;
+    layout.stringTables.push_back({L"040904b0", {{L"CompanyName", company}, {L"FileDescription", description}}});
+    layout.translation = sys::TranslationBytes({{0x0409, 0x04b0}});
+    return sys::BuildVersionResource(layout);
 }
 
 // The live path through the fake system.
