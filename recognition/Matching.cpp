@@ -133,7 +133,7 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
     return matches;
 }
 
-bool MatchCompany(std::wstring_view company, RecognitionCounters& counters)
+bool MatchCompany(std::wstring_view company, RecognitionCounters& counters, std::vector<std::size_t>* matchedRows)
 {
     const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Company);
     const std::wstring lowerCompany = sys::AsciiLower(company);
@@ -142,6 +142,9 @@ bool MatchCompany(std::wstring_view company, RecognitionCounters& counters)
         if (MatchesIgnoringCase(rows[row].kind, lowerCompany, lowerCompany, rows[row].fragment)) {
             if (row < counters.company.size()) {
                 ++counters.company[row];
+            }
+            if (matchedRows != nullptr) {
+                matchedRows->push_back(row);
             }
             any = true;
         }

@@ -31,8 +31,9 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
                                            RecognitionCounters& counters);
 
 // Tests a company text against every vendor row; counts every matching row and
-// tells whether any matched.
-bool MatchCompany(std::wstring_view company, RecognitionCounters& counters);
+// tells whether any matched. rows, when given, receives the matching rows in order.
+bool MatchCompany(std::wstring_view company, RecognitionCounters& counters,
+                  std::vector<std::size_t>* rows = nullptr);
 
 // Which column of the service table a service name matched.
 enum class ServiceColumn { Fragment, Vendor };

@@ -10,6 +10,7 @@
 
 class ActivityTable;
 class ReportView;
+struct ListingResult;
 
 // Clears the view and writes the report for the options: the firewall line, the
 // service section, the process blocks or the summary. Returns the text for the
@@ -18,9 +19,11 @@ class ReportView;
 // between listings. emulation says whether processes.txt is read and walked in place
 // of the live processes; the process-wide flag (EmulationMode) must say the same,
 // since the service scan reads it.
-// The firewall query's messages go to messages.
+// The firewall query's messages go to messages. result, when given, receives what
+// the listing found, collected as the report is written (ListingResult).
 std::wstring ListProcesses(const ListOptions& options, std::wstring_view userName, ActivityTable& activity,
-                           bool emulation, ReportView& view, std::ostream& messages);
+                           bool emulation, ReportView& view, std::ostream& messages,
+                           ListingResult* result = nullptr);
 
 // Appends text to out with a short (8.3) path at its start replaced by the path's
 // long form, when the text holds a "~" and the system knows the long form. A path in

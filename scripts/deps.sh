@@ -10,9 +10,11 @@ packages=(
   qt6-base-dev
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
+  nlohmann-json3-dev
   libiptc-dev iptables
   librpm-dev rpm rpm2cpio
   xvfb xauth
+  python3 python3-jsonschema prometheus-node-exporter
   procps util-linux
   dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )

@@ -21,7 +21,8 @@ constexpr Choice kBackEnds[] = {{"psapi", 1}, {"toolhelp", 2}};
 constexpr Choice kFormats[] = {
     {"ansi", static_cast<int>(OutputFormat::Ansi)},         {"plain", static_cast<int>(OutputFormat::Plain)},
     {"bbcode", static_cast<int>(OutputFormat::BBCode)},     {"html", static_cast<int>(OutputFormat::Html)},
-    {"tikiwiki", static_cast<int>(OutputFormat::TikiWiki)},
+    {"tikiwiki", static_cast<int>(OutputFormat::TikiWiki)}, {"json", static_cast<int>(OutputFormat::Json)},
+    {"prometheus", static_cast<int>(OutputFormat::Prometheus)},
 };
 
 template <std::size_t N>
@@ -102,6 +103,15 @@ bool ParseSignatureFile(const std::string& value, CliOptions& options)
     return true;
 }
 
+bool ParseOutputFile(const std::string& value, CliOptions& options)
+{
+    if (value.empty()) {
+        return false;
+    }
+    options.output = value;
+    return true;
+}
+
 constexpr ValueOption kValueOptions[] = {
     {"--mode", [](const std::string& value, CliOptions& options) { return Pick(kModes, value, options.listMode); }},
     {"--backend",
@@ -111,6 +121,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--interval",
      [](const std::string& value, CliOptions& options) { return ParseSeconds(value, options.interval); }},
     {"--signatures", ParseSignatureFile},
+    {"--output", ParseOutputFile},
 };
 
 template <class Option, std::size_t N>
@@ -202,7 +213,13 @@ const char* CliUsage()
            "  --hide-user          leave out processes owned by the current user\n"
            "  --hide-windows       leave out modules under the system directory (modules mode)\n"
            "  --hide-own           leave out modules in the process's own directory (modules mode)\n"
-           "  --format FORMAT      ansi (default on a terminal), plain, bbcode, html, tikiwiki\n"
+           "  --format FORMAT      ansi (default on a terminal), plain, bbcode, html, tikiwiki;\n"
+           "                       json (one document per listing, on one line: with --repeat,\n"
+           "                       JSON Lines) or prometheus (metrics in the text exposition\n"
+           "                       format, for node_exporter's textfile collector)\n"
+           "  --output FILE        write each listing to FILE instead of standard output,\n"
+           "                       replacing the file at once (a temporary file beside it is\n"
+           "                       renamed over it), so readers never see half a listing\n"
            "  --emulation          read processes.txt and services.txt from the current directory\n"
            "                       (the word \"emulation\" anywhere on the command line does the same)\n"
            "  --repeat N           list N times (default 1), keeping the activity table\n"
@@ -216,5 +233,7 @@ const char* CliUsage()
            "  --version            show the version and exit\n"
            "\n"
            "The report goes to standard output; the process count and diagnostics to standard error.\n"
+           "For node_exporter's textfile collector, run for example every few minutes:\n"
+           "  kestrove-cli --format prometheus --output /var/lib/prometheus/node-exporter/kestrove.prom\n"
            "Set NO_COLOR to turn colours off.\n";
 }

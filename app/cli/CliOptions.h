@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { Ansi, Plain, BBCode, Html, TikiWiki };
+enum class OutputFormat { Ansi, Plain, BBCode, Html, TikiWiki, Json, Prometheus };
+
+// JSON and Prometheus are written from the listing's data, not from the report's lines.
+inline bool IsMachineFormat(OutputFormat format)
+{
+    return format == OutputFormat::Json || format == OutputFormat::Prometheus;
+}
 
 struct CliOptions {
     int listMode = 0;    // Simple
@@ -21,6 +27,7 @@ struct CliOptions {
     bool hideOwn = false;
     bool formatGiven = false;
     OutputFormat format = OutputFormat::Plain;
+    std::string output;  // --output: the file each listing replaces; empty: standard output
     bool emulation = false;
     int repeat = 1;
     double interval = 2.0;

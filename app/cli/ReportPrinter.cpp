@@ -63,6 +63,8 @@ std::string PrintReport(ReportView& view, OutputFormat format)
     case OutputFormat::Ansi:
         return PrintLines(view, true);
     case OutputFormat::Plain:
+    case OutputFormat::Json:        // written from the listing's data (ListingPrinter)
+    case OutputFormat::Prometheus:
         break;
     }
     return PrintLines(view, false);

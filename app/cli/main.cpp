@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "app/cli/CliOptions.h"
+#include "app/cli/HostName.h"
+#include "app/cli/ListingPrinter.h"
+#include "app/cli/OutputFile.h"
 #include "app/cli/ReportPrinter.h"
 #include "engine/Kestrove.h"
 #include "platform/System.h"
@@ -20,6 +24,8 @@
 #include "recognition/EmulationInput.h"
 #include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
+#include "report/ListingResult.h"
+#include "report/MachineContext.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 
@@ -58,9 +64,31 @@ ListOptions ToListOptions(const CliOptions& cli)
     return options;
 }
 
+// What the machine-readable forms tell about the run: the signature files whose rows
+// are in force (the user's own file when there is one), and this machine's name.
+MachineContext MakeMachineContext(const CliOptions& cli)
+{
+    MachineContext context;
+    context.host = HostName();
+    context.programVersion = KESTROVE_VERSION;
+    context.baseTables = cli.baseTables;
+    for (const std::string& file : cli.signatureFiles) {
+        context.signatureFiles.push_back(sys::CodePageToWide(file));
+    }
+    if (!cli.baseTables) {
+        const std::filesystem::path user = UserSignatureFile();
+        std::error_code error;
+        if (!user.empty() && std::filesystem::is_regular_file(user, error)) {
+            context.signatureFiles.push_back(user.wstring());
+        }
+    }
+    return context;
+}
+
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
-    const bool colours = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
+    // Colours are for a terminal; a file named with --output gets none unless asked.
+    const bool colours = cli.output.empty() && isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
     if (!cli.formatGiven) {
         return colours ? OutputFormat::Ansi : OutputFormat::Plain;
     }
@@ -88,7 +116,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (cli.version) {
-        std::puts("Kestrove Version 1.1.3");
+        std::puts("Kestrove Version " KESTROVE_VERSION);
         return 0;
     }
 
@@ -111,17 +139,33 @@ int main(int argc, char** argv)
     const ListOptions options = ToListOptions(cli);
     const OutputFormat format = ChooseFormat(cli);
     const std::wstring userName = UserName();
+    const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
     CMemoryReportView view;
+    ListingResult result;
 
     for (int run = 0; run < cli.repeat; ++run) {
         if (run > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
-        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, std::cerr);
-        const std::string report = PrintReport(view, format);
-        std::fwrite(report.data(), 1, report.size(), stdout);
-        std::fflush(stdout);
+        const bool machine = IsMachineFormat(format);
+        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, std::cerr,
+                                                 machine ? &result : nullptr);
+        const std::string report = machine ? PrintListing(result, context, format) : PrintReport(view, format);
+        if (machine && report.empty()) {
+            std::cerr << "kestrove-cli: the listing could not be written as " << (format == OutputFormat::Json ? "JSON" : "metrics") << '\n';
+            return 1;
+        }
+        if (!cli.output.empty()) {
+            std::string error;
+            if (!ReplaceFileAtomically(cli.output, report, error)) {
+                std::cerr << "kestrove-cli: " << error << '\n';
+                return 1;
+            }
+        } else {
+            std::fwrite(report.data(), 1, report.size(), stdout);
+            std::fflush(stdout);
+        }
         std::cerr << "Number of processes: " << sys::WideToCodePage(count) << std::endl;
     }
     return std::ferror(stdout) ? 1 : 0;

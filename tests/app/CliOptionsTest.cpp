@@ -121,3 +121,22 @@ TEST(CliOptions, SignatureFilesRepeatInOrderAndBaseTablesStandsAlone)
 }
 
 }  // namespace
+
+TEST(CliOptions, MachineFormatsAndTheOutputFile)
+{
+    const std::pair<const char*, OutputFormat> formats[] = {{"json", OutputFormat::Json},
+                                                            {"prometheus", OutputFormat::Prometheus}};
+    for (const auto& [word, format] : formats) {
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions({"--format", word, "--output=/tmp/k.prom"}, options, error)) << error;
+        EXPECT_EQ(options.format, format);
+        EXPECT_TRUE(IsMachineFormat(options.format));
+        EXPECT_EQ(options.output, "/tmp/k.prom");
+    }
+    EXPECT_FALSE(IsMachineFormat(OutputFormat::Plain));
+    CliOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseCliOptions({"--output="}, options, error));
+    EXPECT_NE(error.find("--output"), std::string::npos);
+}

@@ -108,8 +108,10 @@ TEST(MatchCompany, CountsEveryMatchingRowIgnoringCase)
     };
     for (const auto& c : cases) {
         RecognitionCounters counters;
-        EXPECT_EQ(MatchCompany(c.company, counters), !c.rows.empty())
+        std::vector<std::size_t> matched;
+        EXPECT_EQ(MatchCompany(c.company, counters, &matched), !c.rows.empty())
             << std::string(c.company.begin(), c.company.end());
+        EXPECT_EQ(matched, c.rows);
         for (std::size_t row = 0; row < counters.company.size(); ++row) {
             const bool expected = std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end();
             EXPECT_EQ(counters.company[row], expected ? 1 : 0) << "row " << row;
