@@ -180,7 +180,7 @@ ProcResult CLinuxProcesses::LoadModules(CProcessHandle& process)
     if (result != ProcResult::Ok) {
         return result;
     }
-    procfs::CollectMappedFiles(m_buffer, process.executable, process.modules);
+    procfs::CollectModuleFiles(m_buffer, process.executable, process.modules);
     process.modulesRead = true;
     m_moduleCache.processId = process.processId;
     m_moduleCache.directory = process.directory;
@@ -483,7 +483,7 @@ BOOL CLinuxProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
             handle->modulesRead = true;
             if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
                 const std::string executable = handle->modules.front();
-                procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+                procfs::CollectModuleFiles(m_buffer, executable, handle->modules);
             }
         }
         error = ToolhelpStep(handle->modules.size(), handle->moduleCursor, entry, first,

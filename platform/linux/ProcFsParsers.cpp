@@ -57,6 +57,19 @@ bool ParseKilobytes(std::string_view value, std::uint64_t& bytes)
     return true;
 }
 
+// Shared memory the kernel names like a file that was deleted: memfd_create,
+// System V segments, shared anonymous mappings (also of huge pages).
+bool IsMemoryWithoutFile(std::string_view path)
+{
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!path.ends_with(kDeleted)) {
+        return false;
+    }
+    path.remove_suffix(kDeleted.size());
+    return path.starts_with("/memfd:") || path.starts_with("/SYSV") || path == "/dev/zero" ||
+           path == "/anon_hugepage";
+}
+
 }  // namespace
 
 bool ParseStat(std::string_view text, ProcStat& stat)
@@ -170,7 +183,7 @@ std::string_view FirstArgument(std::string_view raw)
     return raw.substr(0, raw.find('\0'));
 }
 
-void CollectMappedFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
+void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
 {
     files.clear();
     std::unordered_set<std::string_view> seen;
@@ -184,13 +197,18 @@ void CollectMappedFiles(std::string_view maps, std::string_view executable, std:
         maps.remove_prefix(end == std::string_view::npos ? maps.size() : end + 1);
 
         // address perms offset device inode path; the path may hold blanks.
-        for (int field = 0; field < 5; ++field) {
+        NextField(line);
+        const std::string_view permissions = NextField(line);
+        if (permissions.size() < 3 || permissions[2] != 'x') {
+            continue;
+        }
+        for (int field = 0; field < 3; ++field) {
             NextField(line);
         }
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             line.remove_prefix(1);
         }
-        if (line.empty() || line.front() != '/') {
+        if (line.empty() || line.front() != '/' || IsMemoryWithoutFile(line)) {
             continue;
         }
         if (seen.insert(line).second) {

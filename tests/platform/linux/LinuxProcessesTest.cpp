@@ -41,12 +41,13 @@ std::string Status(unsigned uid, bool memory, unsigned hwm = 0, unsigned rss = 0
     return text;
 }
 
-std::string MapsLine(const std::string& path)
+// A mapping of a file, executable unless said otherwise.
+std::string MapsLine(const std::string& path, const char* permissions = "r-xp")
 {
     static unsigned long address = 0x10000;
     address += 0x1000;
     char line[128];
-    std::snprintf(line, sizeof(line), "%lx-%lx r--p 00000000 08:01 77 ", address, address + 0x1000);
+    std::snprintf(line, sizeof(line), "%lx-%lx %s 00000000 08:01 77 ", address, address + 0x1000, permissions);
     return line + path + "\n";
 }
 
@@ -65,7 +66,8 @@ protected:
 
         Process("1", Stat("1", "init", 'S', 0, 0x400100, 250, 50, 100), Status(0, true, 2048, 1024),
                 "/sbin/init\0splash\0"s, "/sbin/init",
-                MapsLine("/sbin/init") + MapsLine("/lib/libc.so.6") + MapsLine("/usr/lib/with space.so"));
+                MapsLine("/sbin/init") + MapsLine("/usr/lib/locale/locale-archive", "r--p") +
+                    MapsLine("/lib/libc.so.6") + MapsLine("/usr/lib/with space.so"));
         Process("2", Stat("2", "kthreadd", 'S', 0, 0x208040, 0, 3, 1), Status(0, false), "", "", "");
         std::string maps = MapsLine("/opt/my app/run");
         for (int i = 0; i < 300; ++i) {
