@@ -215,22 +215,33 @@ ProcResult CLinuxProcesses::LoadImage(CProcessDirectory& directory)
     return result;
 }
 
-ProcResult CLinuxProcesses::LoadModules(CProcessDirectory& directory)
+ProcResult CLinuxProcesses::LoadModules(const std::shared_ptr<CProcessDirectory>& opened)
 {
+    CProcessDirectory& directory = *opened;
     if (directory.modulesResult) {
         return *directory.modulesResult;
     }
     ProcResult result = LoadExecutable(directory);
+    CFileDescriptor maps;
     if (result == ProcResult::Ok) {
-        result = procfs::ReadFileAt(directory.Get(), "maps", m_buffer);
+        maps.Reset(::openat(directory.Get(), "maps", O_RDONLY | O_CLOEXEC));
+        result = maps.Valid() ? ProcResult::Ok : procfs::ResultOfErrno(errno);
     }
     if (result == ProcResult::Ok) {
-        procfs::CollectModuleFiles(m_buffer, directory.executable, directory.modules);
-        m_moduleCache.processId = directory.processId;
-        m_moduleCache.startTime = LoadStat(directory) == ProcResult::Ok ? directory.stat.startTime : 0;
-        m_moduleCache.modules = directory.modules;
+        if (procfs::QueryExecutableMappings(maps.Get(), m_mappings)) {
+            procfs::CollectModuleFiles(m_mappings, directory.executable, directory.modules);
+        } else {
+            result = procfs::ReadOpenFile(maps.Get(), m_buffer);
+            if (result == ProcResult::Ok) {
+                procfs::CollectModuleFiles(m_buffer, directory.executable, directory.modules);
+            }
+        }
     }
     directory.modulesResult = result;
+    if (result == ProcResult::Ok) {
+        m_moduleCache.startTime = LoadStat(directory) == ProcResult::Ok ? directory.stat.startTime : 0;
+        m_moduleCache.directory = opened;
+    }
     return result;
 }
 
@@ -272,7 +283,7 @@ BOOL CLinuxProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD by
         return Fail(ERROR_ACCESS_DENIED);
     }
     CProcessDirectory& directory = *handle->directory;
-    const ProcResult result = LoadModules(directory);
+    const ProcResult result = LoadModules(handle->directory);
     if (result != ProcResult::Ok) {
         return Fail(ModuleError(directory, result));
     }
@@ -308,13 +319,15 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
         path = &directory.executable;
     } else {
         const std::vector<std::string>* list = nullptr;
-        if (!directory.modulesResult && m_moduleCache.processId == handle->processId && m_moduleCache.startTime != 0 &&
-            LoadStat(directory) == ProcResult::Ok && directory.stat.startTime == m_moduleCache.startTime) {
+        const CProcessDirectory* cached = m_moduleCache.directory.get();
+        if (!directory.modulesResult && cached != nullptr && cached->processId == handle->processId &&
+            m_moduleCache.startTime != 0 && LoadStat(directory) == ProcResult::Ok &&
+            directory.stat.startTime == m_moduleCache.startTime) {
             // The process that started at the same moment: the same process, whose
             // handles were handed out from that list.
-            list = &m_moduleCache.modules;
+            list = &cached->modules;
         } else {
-            const ProcResult result = LoadModules(directory);
+            const ProcResult result = LoadModules(handle->directory);
             if (result != ProcResult::Ok) {
                 return Fail(result == ProcResult::Gone ? ERROR_PARTIAL_COPY : procfs::ErrorOf(result));
             }
@@ -483,7 +496,7 @@ BOOL CLinuxProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
         // it. A process that ended meanwhile keeps the executable alone.
         if (!first && handle->moduleCursor > 0 && !handle->modulesRead) {
             handle->modulesRead = true;
-            if (LoadModules(*handle->directory) == ProcResult::Ok) {
+            if (LoadModules(handle->directory) == ProcResult::Ok) {
                 handle->modules = handle->directory->modules;
             }
         }

@@ -84,7 +84,7 @@ private:
     procfs::ProcResult LoadStatus(CProcessDirectory& directory);
     procfs::ProcResult LoadCommandLine(CProcessDirectory& directory);
     procfs::ProcResult LoadImage(CProcessDirectory& directory);
-    procfs::ProcResult LoadModules(CProcessDirectory& directory);
+    procfs::ProcResult LoadModules(const std::shared_ptr<CProcessDirectory>& opened);
     // The error of a failed read of the executable or the maps. The kernel shows both
     // only to who may read the process's memory: to others they are denied. A process
     // without them is gone (its stat is gone too) or has none (kernel thread, zombie).
@@ -111,6 +111,7 @@ private:
     std::mutex m_mutex;
     CLinuxHandles m_handles;
     std::string m_buffer;  // reused for every file read
+    std::vector<std::string> m_mappings;  // reused for every module list
     std::vector<DWORD> m_ids;
     std::shared_ptr<CProcessDirectory> m_recent;
     HANDLE m_processSnapshot = nullptr;  // the last process snapshot made, while open
@@ -119,9 +120,8 @@ private:
     // the same process opened after the moment (the PSAPI module walk opens the
     // process once per module, and may take its time over each).
     struct ModuleCache {
-        DWORD processId = 0;
+        std::shared_ptr<const CProcessDirectory> directory;  // that read the list
         std::uint64_t startTime = 0;  // 0: unknown, matches nothing
-        std::vector<std::string> modules;
     } m_moduleCache;
 };
 

@@ -183,14 +183,32 @@ std::string_view FirstArgument(std::string_view raw)
     return raw.substr(0, raw.find('\0'));
 }
 
-void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
+namespace {
+
+// Starts a module list with the executable; seen keeps the names listed.
+void StartModules(std::string_view executable, std::unordered_set<std::string_view>& seen,
+                  std::vector<std::string>& files)
 {
     files.clear();
-    std::unordered_set<std::string_view> seen;
     if (!executable.empty()) {
         files.emplace_back(executable);
         seen.insert(executable);
     }
+}
+
+void AddModule(std::string_view path, std::unordered_set<std::string_view>& seen, std::vector<std::string>& files)
+{
+    if (!path.empty() && path.front() == '/' && !IsMemoryWithoutFile(path) && seen.insert(path).second) {
+        files.emplace_back(path);
+    }
+}
+
+}  // namespace
+
+void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
+{
+    std::unordered_set<std::string_view> seen;
+    StartModules(executable, seen, files);
     while (!maps.empty()) {
         const std::size_t end = maps.find('\n');
         std::string_view line = maps.substr(0, end);
@@ -208,12 +226,17 @@ void CollectModuleFiles(std::string_view maps, std::string_view executable, std:
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             line.remove_prefix(1);
         }
-        if (line.empty() || line.front() != '/' || IsMemoryWithoutFile(line)) {
-            continue;
-        }
-        if (seen.insert(line).second) {
-            files.emplace_back(line);
-        }
+        AddModule(line, seen, files);
+    }
+}
+
+void CollectModuleFiles(const std::vector<std::string>& executableMappings, std::string_view executable,
+                        std::vector<std::string>& files)
+{
+    std::unordered_set<std::string_view> seen;
+    StartModules(executable, seen, files);
+    for (const std::string& mapping : executableMappings) {
+        AddModule(mapping, seen, files);
     }
 }
 

@@ -58,6 +58,11 @@ std::string_view FirstArgument(std::string_view raw);
 // file (memfd, System V segments, shared anonymous memory) are no modules.
 void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files);
 
+// The same from the names of the file mappings with execute permission alone, in
+// address order (as the maps file's query call gives them).
+void CollectModuleFiles(const std::vector<std::string>& executableMappings, std::string_view executable,
+                        std::vector<std::string>& files);
+
 // The part of a path after its last "/".
 std::string_view BaseName(std::string_view path);
 
