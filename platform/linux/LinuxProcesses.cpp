@@ -1,7 +1,6 @@
 #include "platform/linux/LinuxProcesses.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,14 +44,8 @@ std::wstring LocalHostName(CLocaleCodePage& codePage)
 
 }  // namespace
 
-std::uint64_t CLinuxProcesses::MonotonicMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
-}
-
-CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot, Clock clock)
+CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot,
+                                 MillisecondClock clock)
     : m_system(system), m_core(core), m_procRoot(procRoot), m_clock(std::move(clock))
 {
     m_procFd.Reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

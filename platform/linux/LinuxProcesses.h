@@ -5,16 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/LinuxHandles.h"
+#include "platform/linux/MonotonicClock.h"
 
 namespace sys {
 
@@ -23,13 +23,10 @@ class CLinuxCore;
 
 class CLinuxProcesses {
 public:
-    // Milliseconds of a monotonic clock: when a read of a moment ago still serves.
-    using Clock = std::function<std::uint64_t()>;
-    static std::uint64_t MonotonicMilliseconds();
-
-    // procRoot is where the process directories are ("/proc"; tests use a copy).
+    // procRoot is where the process directories are ("/proc"; tests use a copy); the
+    // clock tells when a read of a moment ago still serves.
     CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc",
-                    Clock clock = MonotonicMilliseconds);
+                    MillisecondClock clock = MonotonicMilliseconds);
     CLinuxProcesses(const CLinuxProcesses&) = delete;
     CLinuxProcesses& operator=(const CLinuxProcesses&) = delete;
     ~CLinuxProcesses();
@@ -102,7 +99,7 @@ private:
     CSystem& m_system;
     CLinuxCore& m_core;
     std::string m_procRoot;
-    Clock m_clock;
+    MillisecondClock m_clock;
     CFileDescriptor m_procFd;
     bool m_hasBootTime = false;
     std::uint64_t m_bootTime = 0;  // seconds since 1970
