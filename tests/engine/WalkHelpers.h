@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "platform/VersionBlock.h"
+#include "tests/platform/VersionResources.h"
 
 struct Seen {
     std::wstring name;
@@ -67,27 +68,3 @@ inline std::vector<Seen> Walk(CKestrove& engine)
     return seen;
 }
 
-// A version resource with one language block holding the two texts.
-inline std::vector<std::uint8_t> VersionResource(const std::wstring& company, const std::wstring& description,
-                                                  WORD language = 0x0409, WORD codePage = 0x04B0)
-{
-    sys::VersionResourceSpec spec;
-    wchar_t key[9];
-    static const wchar_t kHex[] = L"0123456789abcdef";
-    const unsigned value = (static_cast<unsigned>(language) << 16) | codePage;
-    for (int i = 0; i < 8; ++i) {
-        key[i] = kHex[(value >> (28 - 4 * i)) & 0xF];
-    }
-    key[8] = L'\0';
-    sys::VersionStringTable table;
-    table.key = key;
-    if (!company.empty()) {
-        table.strings.emplace_back(L"CompanyName", company);
-    }
-    if (!description.empty()) {
-        table.strings.emplace_back(L"FileDescription", description);
-    }
-    spec.stringTables.push_back(table);
-    spec.translation = sys::TranslationBytes({{language, codePage}});
-    return sys::BuildVersionResource(spec);
-}

@@ -5,8 +5,6 @@
 // schema in the repository.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -26,6 +24,8 @@
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/machine/ReportAgreement.h"
+#include "tests/platform/VersionResources.h"
+#include "tests/report/ReportTestSupport.h"
 #include "tests/machine/SchemaCheck.h"
 
 namespace fs = std::filesystem;
@@ -41,14 +41,6 @@ MachineContext Context()
     return context;
 }
 
-ListOptions Options(std::int32_t mode)
-{
-    ListOptions options;
-    options.listMode = mode;
-    options.enumMethod = 2;
-    SetModeFlags(options);
-    return options;
-}
 
 // One listing: the report in the view, the document from the same walk.
 struct Listing {
@@ -76,37 +68,14 @@ const std::int32_t kModes[] = {ListMode::Simple, ListMode::ProcessesOnly, ListMo
 // The emulation fixtures, each set in a directory of its own as the current one.
 class EmulatedJson : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("kestrove-json-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
-        m_system.Core().SetCurrentProcessId(3);
-        SetEmulationMode(true);
-    }
+    EmulatedJson() { m_system.Core().SetCurrentProcessId(3); }
 
-    void TearDown() override
-    {
-        SetEmulationMode(false);
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
-
-    void UseFixtures(const std::string& folder)
-    {
-        for (const char* file : {"processes.txt", "services.txt"}) {
-            fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / folder / file, m_dir / file,
-                          fs::copy_options::overwrite_existing);
-        }
-    }
+    void UseFixtures(const std::string& folder) { m_folder.Use(fs::path(KESTROVE_TEST_DATA) / "reports" / folder); }
 
     sys::CFakeSystem m_system;
     sys::CScopedSystem m_scope{m_system};
     const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
-    fs::path m_previous;
-    fs::path m_dir;
+    const CEmulationDirectory m_folder{"kestrove-json"};
 };
 
 TEST_F(EmulatedJson, EveryModeAgreesWithItsReportAndMatchesTheSchema)
@@ -131,7 +100,7 @@ TEST_F(EmulatedJson, EveryModeAgreesWithItsReportAndMatchesTheSchema)
         for (const std::int32_t mode : kModes) {
             for (const Variant& variant : variants) {
                 SCOPED_TRACE(std::string(folder) + " mode " + std::to_string(mode) + " " + variant.what);
-                ListOptions options = Options(mode);
+                ListOptions options = ReportOptions(mode);
                 variant.adjust(options);
                 ActivityTable activity;
                 const Listing listing = ListAndWrite(options, true, activity);
@@ -150,7 +119,7 @@ TEST_F(EmulatedJson, SimpleSummaryCarriesItsFindingsAsData)
 {
     UseFixtures("");
     ActivityTable activity;
-    const Listing listing = ListAndWrite(Options(ListMode::Simple), true, activity);
+    const Listing listing = ListAndWrite(ReportOptions(ListMode::Simple), true, activity);
     const Json& findings = listing.document["summary"]["findings"];
     // A vendor-column service match names the label it found, and the own process
     // (Kestrove.exe, id 3) counts no firewall row.
@@ -192,22 +161,15 @@ TEST_F(EmulatedJson, RepeatedListingsGiveIndependentDocuments)
     ListingResult result;
     ActivityTable activity;
     std::ostringstream messages;
-    ListProcesses(Options(ListMode::ProcessesServices), L"alice", activity, true, view, messages, &result);
+    ListProcesses(ReportOptions(ListMode::ProcessesServices), L"alice", activity, true, view, messages, &result);
     ASSERT_TRUE(result.processes.has_value());
-    ListProcesses(Options(ListMode::ServicesOnly), L"alice", activity, true, view, messages, &result);
+    ListProcesses(ReportOptions(ListMode::ServicesOnly), L"alice", activity, true, view, messages, &result);
     const Json document = Json::parse(WriteJsonReport(result, Context()));
     EXPECT_FALSE(document.contains("processes"));
     EXPECT_EQ(document["services"].size(), 6u);
     EXPECT_TRUE(JsonAgreesWithReport(document, ReportLinesOf(view)));
 }
 
-std::vector<std::uint8_t> VersionResource(const std::wstring& company, const std::wstring& description)
-{
-    sys::VersionResourceSpec layout;
-    layout.stringTables.push_back({L"040904b0", {{L"CompanyName", company}, {L"FileDescription", description}}});
-    layout.translation = sys::TranslationBytes({{0x0409, 0x04b0}});
-    return sys::BuildVersionResource(layout);
-}
 
 // The live path through the fake system.
 class LiveJson : public ::testing::Test {
@@ -255,7 +217,7 @@ TEST_F(LiveJson, AProcessCarriesWhatTheWalkReadOfIt)
                                 VersionResource(L"Agnitum Ltd.", L"Outpost hook"));
     Add(4242, L"C:\\Tools\\Kestrove.exe", L"alice");
 
-    ListOptions options = Options(ListMode::ProcessesModules);
+    ListOptions options = ReportOptions(ListMode::ProcessesModules);
     options.showCommand = 1;
     options.hideUser = 1;  // the owner is read for this filter
     const Listing listing = List(options);
@@ -283,7 +245,7 @@ TEST_F(LiveJson, AProcessCarriesWhatTheWalkReadOfIt)
 TEST_F(LiveJson, UnreadDetailsAreNullNotEmpty)
 {
     Add(10, L"C:\\Apps\\tool.exe", L"bob");
-    const Listing listing = List(Options(ListMode::ProcessesOnly));
+    const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
     const Json& process = listing.document["processes"][0];
     EXPECT_TRUE(process["commandLine"].is_null());
     EXPECT_TRUE(process["owner"].is_null());
@@ -311,12 +273,12 @@ TEST_F(LiveJson, FirewallVerdictNamesTheStateAndOnErrorTheFailingCode)
         m_system.Firewall().SetCreateResult(c.create);
         m_system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         m_system.Firewall().SetEnabledValue(c.enabled);
-        const Listing listing = List(Options(ListMode::ProcessesOnly));
+        const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
         EXPECT_EQ(listing.document["firewall"], Json::parse(c.firewall));
     }
     // Before NT 5.1 there is no firewall query, and no verdict.
     m_system.Core().SetVersion(5, 0);
-    EXPECT_TRUE(List(Options(ListMode::ProcessesOnly)).document["firewall"].is_null());
+    EXPECT_TRUE(List(ReportOptions(ListMode::ProcessesOnly)).document["firewall"].is_null());
 }
 
 TEST_F(LiveJson, SimpleModeTellsTheProductsOfSecurityCenter)
@@ -324,7 +286,7 @@ TEST_F(LiveJson, SimpleModeTellsTheProductsOfSecurityCenter)
     m_system.SecurityCenter().SetProducts(sys::SecurityProductKind::Antivirus,
                                           {{L"Microsoft Defender Antivirus", 0x061100, L"windowsdefender://"}});
     m_system.SecurityCenter().SetProducts(sys::SecurityProductKind::Firewall, {{L"Wall \"Pro\"", 0x061000, L""}});
-    const Listing listing = List(Options(ListMode::Simple));
+    const Listing listing = List(ReportOptions(ListMode::Simple));
     EXPECT_EQ(listing.document["registeredProducts"], Json::parse(R"([
         {"kind": "antivirus", "name": "Microsoft Defender Antivirus", "on": true, "upToDate": true},
         {"kind": "firewall", "name": "Wall \"Pro\"", "on": true, "upToDate": null}])"));
@@ -339,7 +301,7 @@ TEST_F(LiveJson, TextsStayWholeAsUtf8)
     name += static_cast<wchar_t>(0xD800);
     name += L"-\x01.exe";
     Add(10, name, L"bob");
-    const Listing listing = List(Options(ListMode::ProcessesOnly));
+    const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
     EXPECT_EQ(listing.document["processes"][0]["name"].get<std::string>(),
               "C:\\Apps\\caf\xC3\xA9-\xF0\x9F\x98\x80-\xEF\xBF\xBD-\xEF\xBF\xBD-\x01.exe");
     EXPECT_NE(listing.text.find("\\u0001"), std::string::npos);
@@ -353,7 +315,7 @@ TEST(ListingSchema, RefusesDocumentsWithOneFault)
     sys::CScopedSystem scope(system);
     system.Processes().Add(10, L"C:\\Apps\\tool.exe");
     ActivityTable activity;
-    const Json valid = ListAndWrite(Options(ListMode::ProcessesOnly), false, activity).document;
+    const Json valid = ListAndWrite(ReportOptions(ListMode::ProcessesOnly), false, activity).document;
     ASSERT_TRUE(MatchesListingSchema({valid.dump()}));
 
     struct Fault {
@@ -415,7 +377,7 @@ TEST_F(EmulatedJson, TheComparisonSeesEveryKindOfDifference)
     };
     for (const Change& change : changes) {
         ActivityTable activity;
-        Listing listing = ListAndWrite(Options(change.mode), true, activity);
+        Listing listing = ListAndWrite(ReportOptions(change.mode), true, activity);
         ASSERT_TRUE(JsonAgreesWithReport(listing.document, listing.lines)) << change.what;
         change.apply(listing.document);
         EXPECT_FALSE(JsonAgreesWithReport(listing.document, listing.lines)) << change.what;

@@ -17,6 +17,7 @@
 #include "report/MemoryReportView.h"
 #include "report/PrometheusReport.h"
 #include "report/ReportBuilder.h"
+#include "tests/report/ReportTestSupport.h"
 
 namespace {
 
@@ -69,14 +70,6 @@ std::map<std::string, double> ParseExposition(const std::string& text, std::vect
     return samples;
 }
 
-ListOptions Options(std::int32_t mode)
-{
-    ListOptions options;
-    options.listMode = mode;
-    options.enumMethod = 2;
-    SetModeFlags(options);
-    return options;
-}
 
 class PrometheusMetrics : public ::testing::Test {
 protected:
@@ -114,7 +107,7 @@ TEST_F(PrometheusMetrics, ProductsCountTheProcessesTheyWereFoundOn)
     m_system.Processes().Add(4242, L"C:\\Tools\\Kestrove.exe");     // the own process does not
     m_system.Services().AddService({L"AntiVirService", L"Avira Real-Time Protection", 0x10, 4, 12, 0});
 
-    const auto samples = Metrics(Options(ListMode::Simple));
+    const auto samples = Metrics(ReportOptions(ListMode::Simple));
     const std::map<std::string, double> expected = {
         {R"m(kestrove_recognised_processes{kind="firewall",label="this program (test only)",fragment="kestrove"})m", 1},
         {R"m(kestrove_recognised_processes{kind="antivirus",label="Avira",fragment="avguard.exe"})m", 1},
@@ -145,13 +138,13 @@ TEST_F(PrometheusMetrics, ProductsCountTheProcessesTheyWereFoundOn)
 TEST_F(PrometheusMetrics, FirewallErrorLeavesTheStateOutAndTellsTheCode)
 {
     m_system.Firewall().SetLocalPolicyResult(E_ACCESSDENIED);
-    const auto samples = Metrics(Options(ListMode::ProcessesOnly));
+    const auto samples = Metrics(ReportOptions(ListMode::ProcessesOnly));
     EXPECT_EQ(samples.count(R"m(kestrove_firewall_enabled{firewall="Windows Firewall"})m"), 0u) << m_text;
     EXPECT_EQ(samples.at(R"m(kestrove_firewall_error{firewall="Windows Firewall",code="0x80070005"})m"), 1);
 
     m_system.Firewall().SetLocalPolicyResult(S_OK);
     m_system.Firewall().SetEnabledValue(VARIANT_FALSE);
-    EXPECT_EQ(Metrics(Options(ListMode::ProcessesOnly)).at(R"m(kestrove_firewall_enabled{firewall="Windows Firewall"})m"),
+    EXPECT_EQ(Metrics(ReportOptions(ListMode::ProcessesOnly)).at(R"m(kestrove_firewall_enabled{firewall="Windows Firewall"})m"),
               0);
 }
 
@@ -161,7 +154,7 @@ TEST_F(PrometheusMetrics, LabelValuesAreEscaped)
     tables.Append(SignatureTable::Antivirus, {L"odd.exe", L"Odd \"AV\" \\ two\nlines \u00e9", MatchKind::Substring});
     const CScopedSignatureTables inForce(std::move(tables));
     m_system.Processes().Add(10, L"C:\\odd.exe");
-    const auto samples = Metrics(Options(ListMode::ProcessesOnly));
+    const auto samples = Metrics(ReportOptions(ListMode::ProcessesOnly));
     EXPECT_EQ(samples.count("kestrove_recognised_processes{kind=\"antivirus\",label=\"Odd \\\"AV\\\" \\\\ two\\nlines "
                             "\xC3\xA9\",fragment=\"odd.exe\"}"),
               1u)
@@ -190,7 +183,7 @@ TEST(PrometheusLabelValue, EscapesWhatTheFormatRequires)
 TEST_F(PrometheusMetrics, ServicesOnlyListsNoProcessCounts)
 {
     m_system.Processes().Add(10, L"C:\\Apps\\tool.exe");
-    const auto samples = Metrics(Options(ListMode::ServicesOnly));
+    const auto samples = Metrics(ReportOptions(ListMode::ServicesOnly));
     EXPECT_EQ(samples.count("kestrove_processes_listed"), 0u);
     EXPECT_EQ(samples.count("kestrove_services_listed"), 1u);
     EXPECT_EQ(m_text.find("kestrove_recognised_processes"), std::string::npos) << "no empty families";

@@ -16,83 +16,26 @@
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
-#include "ViewLines.h"
+#include "tests/platform/VersionResources.h"
+#include "tests/report/ReportTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* ColourName(ReportColor colour)
+std::vector<std::string> Golden(const std::string& name)
 {
-    switch (colour) {
-    case ReportColor::Black: return "Black";
-    case ReportColor::Red: return "Red";
-    case ReportColor::Green: return "Green";
-    case ReportColor::Blue: return "Blue";
-    case ReportColor::Orange: return "Orange";
-    case ReportColor::DarkYellow: return "DarkYellow";
-    }
-    return "?";
+    return ReadGolden(fs::path(KESTROVE_TEST_DATA) / "reports" / name);
 }
 
-// The report as "Colour|text" lines; the empty line after the final line break is
-// checked and left out.
-std::vector<std::string> ReportLines(CMemoryReportView& view)
-{
-    std::vector<ViewLine> lines = ReadViewLines(view);
-    EXPECT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().text.empty()) << "the report must end with a line break";
-    lines.pop_back();
-    std::vector<std::string> out;
-    for (const ViewLine& line : lines) {
-        out.push_back(std::string(ColourName(line.colour)) + "|" + sys::WideToUtf8(line.text));
-    }
-    return out;
-}
-
-std::vector<std::string> ReadGolden(const std::string& name)
-{
-    std::ifstream in(std::string(KESTROVE_TEST_DATA) + "/reports/" + name);
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-ListOptions Options(std::int32_t mode)
-{
-    ListOptions options;
-    options.listMode = mode;
-    options.enumMethod = 2;
-    SetModeFlags(options);
-    return options;
-}
 
 // Runs in a fresh directory with the emulation fixtures copied in.
 class EmulatedReport : public ::testing::Test {
 protected:
-    void SetUp() override
+    EmulatedReport()
     {
-        m_previous = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("kestrove-report-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        for (const char* file : {"processes.txt", "services.txt"}) {
-            fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / file, m_dir / file);
-        }
-        fs::current_path(m_dir);
+        m_folder.Use(fs::path(KESTROVE_TEST_DATA) / "reports");
         m_system.Core().SetCurrentProcessId(3);
-        SetEmulationMode(true);
-    }
-
-    void TearDown() override
-    {
-        SetEmulationMode(false);
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
     }
 
     std::wstring List(const ListOptions& options)
@@ -105,8 +48,7 @@ protected:
     sys::CScopedSystem m_scope{m_system};
     ActivityTable m_activity;
     CMemoryReportView m_view;
-    fs::path m_previous;
-    fs::path m_dir;
+    const CEmulationDirectory m_folder{"kestrove-report"};
 };
 
 struct GoldenCase {
@@ -150,17 +92,17 @@ TEST_F(EmulatedReport, EveryModeMatchesItsGoldenReport)
 {
     for (const GoldenCase& c : kGoldenCases) {
         SCOPED_TRACE(c.golden);
-        ListOptions options = Options(c.mode);
+        ListOptions options = ReportOptions(c.mode);
         c.adjust(options);
         EXPECT_EQ(List(options), c.count);
-        EXPECT_EQ(ReportLines(m_view), ReadGolden(c.golden));
+        EXPECT_EQ(ReportLines(m_view), Golden(c.golden));
     }
 }
 
 TEST_F(EmulatedReport, OwnProcessWithoutMatchIsDarkYellowWithItsNote)
 {
     m_system.Core().SetCurrentProcessId(6);  // /usr/sbin/sshd
-    ListOptions options = Options(ListMode::ProcessesOnly);
+    ListOptions options = ReportOptions(ListMode::ProcessesOnly);
     options.versionInfo = 0;
     List(options);
     const std::vector<std::string> lines = ReportLines(m_view);
@@ -173,10 +115,10 @@ TEST_F(EmulatedReport, OwnProcessWithoutMatchIsDarkYellowWithItsNote)
 TEST_F(EmulatedReport, MissingProcessesFileListsNothing)
 {
     fs::remove("processes.txt");
-    EXPECT_EQ(List(Options(ListMode::ProcessesOnly)), L"0 of 0 shown");
+    EXPECT_EQ(List(ReportOptions(ListMode::ProcessesOnly)), L"0 of 0 shown");
     EXPECT_EQ(ReportLines(m_view), std::vector<std::string>{"Red|Windows Firewall is on"});
 
-    List(Options(ListMode::Simple));
+    List(ReportOptions(ListMode::Simple));
     const std::vector<std::string> lines = ReportLines(m_view);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Black|No known processes detected");
@@ -184,13 +126,6 @@ TEST_F(EmulatedReport, MissingProcessesFileListsNothing)
 
 // --- the live path, through the fake system ---
 
-std::vector<std::uint8_t> VersionResource(const std::wstring& company, const std::wstring& description)
-{
-    sys::VersionResourceSpec spec;
-    spec.stringTables.push_back({L"040904b0", {{L"CompanyName", company}, {L"FileDescription", description}}});
-    spec.translation = sys::TranslationBytes({{0x0409, 0x04b0}});
-    return sys::BuildVersionResource(spec);
-}
 
 class LiveReport : public ::testing::Test {
 protected:
@@ -228,7 +163,7 @@ TEST_F(LiveReport, HideFiltersCountSkippedProcessesInTheTotalOnly)
     Add(300, L"C:\\WINDOWS\\system32\\taskmgr.exe", L"bob");
     Add(4242, L"C:\\Tools\\Kestrove.exe", L"alice");
 
-    ListOptions options = Options(ListMode::ProcessesOnly);
+    ListOptions options = ReportOptions(ListMode::ProcessesOnly);
     options.hideSystem = 1;
     EXPECT_EQ(List(options), L"3 of 5 shown");
 
@@ -239,7 +174,7 @@ TEST_F(LiveReport, HideFiltersCountSkippedProcessesInTheTotalOnly)
 
     // Simple mode reads the disabled filter too: the firewall process run by SYSTEM is
     // not counted, and the own process never is.
-    options = Options(ListMode::Simple);
+    options = ReportOptions(ListMode::Simple);
     options.hideSystem = 1;
     EXPECT_EQ(List(options), L"n.a.");
     EXPECT_EQ(ReportLines(m_view),
@@ -258,7 +193,7 @@ TEST_F(LiveReport, ModuleLinesFollowHideWindowsHideOwnAndTheModuleCompanyRule)
     m_system.SetVersionResource(L"C:\\WINDOWS\\system32\\ntdll.dll",
                                 VersionResource(L"Microsoft Corporation", L"NT Layer DLL"));
 
-    ListOptions options = Options(ListMode::ProcessesModules);
+    ListOptions options = ReportOptions(ListMode::ProcessesModules);
     EXPECT_EQ(List(options), L"1 of 1 shown");
     EXPECT_EQ(ReportLines(m_view), (std::vector<std::string>{
                                        "Red|Windows Firewall is on",
@@ -288,7 +223,7 @@ TEST_F(LiveReport, HideOwnCutsLinuxPathsAtTheirLastSlash)
     sshd.AddModule(L"/usr/lib/x86_64-linux-gnu/libc.so.6");
     sshd.AddModule(L"/usr/sbin/sshd-helper.so");
 
-    ListOptions options = Options(ListMode::ProcessesModules);
+    ListOptions options = ReportOptions(ListMode::ProcessesModules);
     options.hideOwn = 1;
     options.versionInfo = 0;
     List(options);
@@ -304,7 +239,7 @@ TEST_F(LiveReport, HideOwnWithoutDirectoryLeavesOutEveryModule)
     sys::FakeProcess& bare = Add(10, L"tool.exe", L"alice");
     bare.AddModule(L"C:\\WINDOWS\\system32\\ntdll.dll");
 
-    ListOptions options = Options(ListMode::ProcessesModules);
+    ListOptions options = ReportOptions(ListMode::ProcessesModules);
     options.hideOwn = 1;
     options.versionInfo = 0;
     List(options);
@@ -317,7 +252,7 @@ TEST_F(LiveReport, SkippedProcessModulesNeverShowUnderTheNext)
     hidden.AddModule(L"C:\\WINDOWS\\system32\\secret.dll");
     Add(20, L"C:\\Apps\\shown.exe", L"alice");
 
-    ListOptions options = Options(ListMode::ProcessesModules);
+    ListOptions options = ReportOptions(ListMode::ProcessesModules);
     options.hideSystem = 1;
     options.versionInfo = 0;
     EXPECT_EQ(List(options), L"1 of 2 shown");
@@ -333,7 +268,7 @@ TEST_F(LiveReport, ServiceLinesStandUnderTheirHost)
     m_system.Services().AddService({L"Dnscache", L"DNS Client", 0x20, 4, 10, 0});
     m_system.Services().AddService({L"ZoneAlarm", L"TrueVector Internet Monitor", 0x10, 4, 0, 0});
 
-    List(Options(ListMode::ProcessesServices));
+    List(ReportOptions(ListMode::ProcessesServices));
     EXPECT_EQ(ReportLines(m_view), (std::vector<std::string>{
                                        "Red|Windows Firewall is on",
                                        "Black|C:\\WINDOWS\\system32\\svchost.exe",
@@ -364,7 +299,7 @@ TEST_F(LiveReport, FirewallLineFollowsTheQueryAndTheSystemVersion)
         system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         system.Firewall().SetEnabledValue(c.enabled);
         std::ostringstream messages;
-        ListProcesses(Options(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
+        ListProcesses(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
         EXPECT_EQ(ReportLines(m_view), c.lines) << c.major << "." << c.minor;
     }
 }
@@ -408,7 +343,7 @@ TEST_F(LiveReport, FirewallLineNamesTheFirewallTheSystemChecked)
         system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         system.Firewall().SetEnabledValue(c.enabled);
         std::ostringstream messages;
-        ListProcesses(Options(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
+        ListProcesses(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
         EXPECT_EQ(ReportLines(m_view), c.lines);
     }
 }
@@ -418,7 +353,7 @@ TEST_F(LiveReport, ActivityShowsOnlyProcessesWhoseTimesChanged)
     sys::FakeProcess& busy = Add(10, L"C:\\Apps\\busy.exe", L"alice");
     Add(20, L"C:\\Apps\\idle.exe", L"alice");
 
-    ListOptions options = Options(ListMode::ProcessesOnly);
+    ListOptions options = ReportOptions(ListMode::ProcessesOnly);
     EXPECT_EQ(List(options), L"2 of 2 shown");
     busy.userTime = {500, 0};
     options.activity = 1;

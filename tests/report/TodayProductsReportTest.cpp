@@ -17,49 +17,11 @@
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
-#include "ViewLines.h"
+#include "tests/report/ReportTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* ColourName(ReportColor colour)
-{
-    switch (colour) {
-    case ReportColor::Black: return "Black";
-    case ReportColor::Red: return "Red";
-    case ReportColor::Green: return "Green";
-    case ReportColor::Blue: return "Blue";
-    case ReportColor::Orange: return "Orange";
-    case ReportColor::DarkYellow: return "DarkYellow";
-    }
-    return "?";
-}
-
-std::vector<std::string> ReportLines(CMemoryReportView& view)
-{
-    std::vector<ViewLine> lines = ReadViewLines(view);
-    EXPECT_TRUE(!lines.empty() && lines.back().text.empty()) << "the report must end with a line break";
-    if (!lines.empty()) {
-        lines.pop_back();
-    }
-    std::vector<std::string> out;
-    for (const ViewLine& line : lines) {
-        out.push_back(std::string(ColourName(line.colour)) + "|" + sys::WideToUtf8(line.text));
-    }
-    return out;
-}
-
-std::vector<std::string> ReadGolden(const fs::path& path)
-{
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 struct Listing {
     const char* golden;
@@ -76,34 +38,16 @@ const Listing kListings[] = {
 
 class TodayProducts : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
+    TodayProducts()
     {
-        m_previous = fs::current_path();
-        m_source = fs::path(KESTROVE_TEST_DATA) / "reports" / GetParam();
-        m_dir = fs::temp_directory_path() / ("kestrove-today-" + std::string(GetParam()) + "-" +
-                                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        for (const char* file : {"processes.txt", "services.txt"}) {
-            fs::copy_file(m_source / file, m_dir / file);
-        }
-        fs::current_path(m_dir);
+        m_folder.Use(m_source);
         m_system.Core().SetCurrentProcessId(999);
-        SetEmulationMode(true);
-    }
-
-    void TearDown() override
-    {
-        SetEmulationMode(false);
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
     }
 
     sys::CFakeSystem m_system;
     sys::CScopedSystem m_scope{m_system};
-    fs::path m_previous;
-    fs::path m_source;
-    fs::path m_dir;
+    const fs::path m_source = fs::path(KESTROVE_TEST_DATA) / "reports" / GetParam();
+    const CEmulationDirectory m_folder{"kestrove-today"};
 };
 
 TEST_P(TodayProducts, EveryListingMatchesItsGoldenReport)
