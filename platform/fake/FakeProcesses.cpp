@@ -433,22 +433,36 @@ NTSTATUS CFakeProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCL
     if ((handle->access & PROCESS_QUERY_INFORMATION) == 0) {
         return kStatusAccessDenied;
     }
-    if (infoClass != ProcessBasicInformation) {
+    // Both blocks are made of pointer-sized values, as the caller's build has them.
+    const std::size_t expected = infoClass == ProcessBasicInformation ? 6 * sizeof(ULONG_PTR)
+                                 : infoClass == ProcessWow64Information ? sizeof(ULONG_PTR)
+                                                                         : 0;
+    if (expected == 0) {
         return kStatusInvalidInfoClass;
     }
-    if (info == nullptr || infoLength != ProcessImageLayout::kBasicInformationSize) {
+    if (info == nullptr || infoLength != expected) {
         return kStatusInfoLengthMismatch;
     }
     const Entry* entry = FindEntry(handle->processId);
     if (entry == nullptr || !entry->process.basicInformation) {
         return kStatusAccessDenied;
     }
-    const std::uint32_t block[6] = {
-        0x103,  // still active
-        entry->process.image.EnvironmentBlock(), 1, 8, entry->process.id, entry->process.parentId};
-    std::memcpy(info, block, sizeof(block));
+    const CProcessImage& image = entry->process.image;
+    if (infoClass == ProcessWow64Information) {
+        const auto block = static_cast<ULONG_PTR>(image.Wow64EnvironmentBlock());
+        std::memcpy(info, &block, sizeof(block));
+    } else {
+        // A 32-bit caller is shown the 32-bit environment block of a 32-bit process.
+        const std::uint64_t environmentBlock = sizeof(ULONG_PTR) == 4 && image.Wow64EnvironmentBlock() != 0
+                                                   ? image.Wow64EnvironmentBlock()
+                                                   : image.EnvironmentBlock();
+        const ULONG_PTR block[6] = {
+            0x103,  // still active
+            static_cast<ULONG_PTR>(environmentBlock), 1, 8, entry->process.id, entry->process.parentId};
+        std::memcpy(info, block, sizeof(block));
+    }
     if (returnLength != nullptr) {
-        *returnLength = sizeof(block);
+        *returnLength = static_cast<ULONG>(expected);
     }
     return kStatusSuccess;
 }
@@ -468,8 +482,8 @@ BOOL CFakeProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID b
     }
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::size_t copied = 0;
-    if (at <= 0xFFFFFFFFu && buffer != nullptr) {
-        copied = entry->process.image.Read(static_cast<ADDRESS32>(at), buffer, size);
+    if (buffer != nullptr) {
+        copied = entry->process.image.Read(at, buffer, size);
     }
     if (bytesRead != nullptr) {
         *bytesRead = copied;
