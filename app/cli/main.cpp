@@ -1,20 +1,23 @@
 // kestrove-cli: the report on standard output, for a terminal, a script or a post.
-#include <unistd.h>
-
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/cli/CliOptions.h"
 #include "app/cli/ReportPrinter.h"
+#include "app/cli/StandardStreams.h"
 #include "engine/Kestrove.h"
 #include "platform/System.h"
+#ifdef _WIN32
+#include "platform/win32/Win32System.h"
+#else
 #include "platform/linux/LinuxSystem.h"
+#endif
 #include "recognition/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
@@ -55,16 +58,26 @@ ListOptions ToListOptions(const CliOptions& cli)
     return options;
 }
 
+// Colours where standard output is a terminal that can show them, unless NO_COLOR
+// says otherwise; asked for on a terminal that cannot show them, plain text.
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
-    const bool colours = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
-    if (!cli.formatGiven) {
-        return colours ? OutputFormat::Ansi : OutputFormat::Plain;
-    }
-    if (cli.format == OutputFormat::Ansi && std::getenv("NO_COLOR") != nullptr) {
-        return OutputFormat::Plain;
+    const bool noColor = std::getenv("NO_COLOR") != nullptr;
+    const bool terminal = IsTerminal(StandardStream::Output);
+    const bool wantsColours = !noColor && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
+    if (!cli.formatGiven || cli.format == OutputFormat::Ansi) {
+        if (!wantsColours || (terminal && !EnableColours())) {
+            return OutputFormat::Plain;
+        }
+        return OutputFormat::Ansi;
     }
     return cli.format;
+}
+
+// A message in the user's code page, with its line end.
+void WriteMessage(StandardStream stream, const std::string& message)
+{
+    WriteText(stream, sys::CodePageToWide(message + "\n"));
 }
 
 }  // namespace
@@ -77,16 +90,14 @@ int main(int argc, char** argv)
     CliOptions cli;
     std::string error;
     if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), cli, error)) {
-        std::cerr << error << '\n';
+        WriteMessage(StandardStream::Error, error);
         return 2;
     }
     if (cli.help) {
-        std::fputs(CliUsage(), stdout);
-        return 0;
+        return WriteText(StandardStream::Output, sys::CodePageToWide(CliUsage())) ? 0 : 1;
     }
     if (cli.version) {
-        std::puts("Kestrove Version 1.1.3");
-        return 0;
+        return WriteText(StandardStream::Output, L"Kestrove Version 1.1.3\n") ? 0 : 1;
     }
 
     // As in the window: the word anywhere on the full command line, program path
@@ -100,15 +111,21 @@ int main(int argc, char** argv)
     ActivityTable activity;
     CMemoryReportView view;
 
+    bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
         if (run > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
-        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, std::cerr);
-        const std::string report = PrintReport(view, format);
-        std::fwrite(report.data(), 1, report.size(), stdout);
-        std::fflush(stdout);
-        std::cerr << "Number of processes: " << sys::WideToCodePage(count) << std::endl;
+        std::ostringstream messages;
+        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, messages);
+        if (!messages.str().empty()) {
+            WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
+        }
+        const PrintedReport report = PrintReport(view, format);
+        written = (report.isText ? WriteText(StandardStream::Output, report.text)
+                                 : WriteBytes(StandardStream::Output, report.bytes)) &&
+                  written;
+        WriteText(StandardStream::Error, L"Number of processes: " + count + L"\n");
     }
-    return std::ferror(stdout) ? 1 : 0;
+    return written ? 0 : 1;
 }

@@ -1,31 +1,17 @@
-// Runs of kestrove-cli itself: the bytes it writes in each format, its count line,
-// its errors, and live listings that find this test's own child processes.
+// Runs of kestrove-cli itself: the bytes it writes in each format, its count line and
+// its errors, the same on every system.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/app/CliRun.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadFile(const fs::path& path)
 {
@@ -33,59 +19,23 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the program in dir with the arguments; environment as this test's, plus extra.
-CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+TempDir::TempDir()
 {
-    const fs::path outPath = dir / "stdout.bin";
-    const fs::path errPath = dir / "stderr.bin";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        for (const std::string& assignment : extraEnv) {
-            putenv(const_cast<char*>(assignment.c_str()));
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KESTROVE_CLI));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KESTROVE_CLI, argv.data());
-        _exit(127);
-    }
-    CliRun run;
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    // No "kestrove" in the name: a program run from here would be taken for this one.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_path = fs::temp_directory_path() /
+             ("kcli-" + std::to_string(ThisProcessId()) + "-" + test->test_suite_name() + "-" + test->name());
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = fs::temp_directory_path() /
-                 ("kestrove-cli-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
+TempDir::~TempDir()
+{
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
 
-private:
-    fs::path m_path;
-};
+namespace {
 
 // The firewall line comes from this machine even in emulation mode; the rest of an
 // emulated report is fixed. Splits off the first line after checking it is one of the
@@ -177,6 +127,56 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
     }
 }
 
+// The three firewall lines as a format writes them.
+std::vector<std::string> FirewallLines(const std::string& format)
+{
+    const std::pair<const char*, const char*> lines[] = {
+        {"Windows Firewall is on", "FF0000"}, {"Windows Firewall is off", "00C000"},
+        {"error checking Windows Firewall", "0000FF"}};
+    const char* rgb[] = {"255;0;0", "0;192;0", "0;0;255"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        const std::string text = lines[i].first;
+        const std::string hex = lines[i].second;
+        if (format == "bbcode") {
+            out.push_back("[color=#" + hex + "]" + text + "[/color]\r\n");
+        } else if (format == "html") {
+            out.push_back("<span style=\"color:#" + hex + "\">" + text + "</span><p>\r\n");
+        } else if (format == "tikiwiki") {
+            out.push_back("~~#" + hex + ":" + text + "~~\r\n");
+        } else if (format == "ansi") {
+            out.push_back(std::string("\x1b[38;2;") + rgb[i] + "m" + text + "\x1b[0m\n");
+        } else {
+            out.push_back(text + "\n");
+        }
+    }
+    return out;
+}
+
+// The saved report replayed in every mode and format: everything but the firewall line,
+// which comes from the machine, is byte for byte the same on every system (the
+// fixtures are ASCII, so the code page does not matter).
+TEST_F(EmulatedCli, EveryModeAndFormatGivesTheSameBytesOnEverySystem)
+{
+    const std::pair<const char*, const char*> modes[] = {{"simple", "n.a."},
+                                                         {"processes", "7 of 7 shown"},
+                                                         {"services", "7 of 7 shown"},
+                                                         {"modules", "7 of 7 shown"},
+                                                         {"services-only", "n.a."}};
+    for (const auto& [mode, count] : modes) {
+        for (const std::string format : {"plain", "ansi", "bbcode", "html", "tikiwiki"}) {
+            SCOPED_TRACE(std::string(mode) + " " + format);
+            const std::string golden = ReadFile(fs::path(KESTROVE_TEST_DATA) / "cli" / (std::string(mode) + "." + format));
+            ASSERT_FALSE(golden.empty());
+            const CliRun run =
+                RunCli(m_dir.Path(), {"--emulation", "--mode", mode, "--pid", "--parent-pid", "--format", format});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(format)), golden);
+            EXPECT_EQ(run.err, "Number of processes: " + std::string(count) + "\n");
+        }
+    }
+}
+
 TEST_F(EmulatedCli, NoColorTurnsAnsiIntoPlain)
 {
     const CliRun run = RunCli(m_dir.Path(), {"emulation", "--mode=services-only", "--format=ansi"}, {"NO_COLOR=1"});
@@ -231,70 +231,6 @@ TEST(Cli, HelpAndVersion)
     const CliRun version = RunCli(dir.Path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Kestrove Version 1.1.3\n");
-}
-
-// A child that runs under a name of a known antivirus process until the test ends it.
-class Child {
-public:
-    explicit Child(const fs::path& executable)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl(executable.c_str(), executable.c_str(), "3600", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait until the child runs the copied program, not the test's image.
-        const fs::path exe = "/proc/" + std::to_string(m_pid) + "/exe";
-        for (int i = 0; i < 200; ++i) {
-            std::error_code error;
-            if (fs::read_symlink(exe, error) == executable) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Child()
-    {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
-
-TEST(CliLive, EveryModeListsThisMachine)
-{
-    TempDir dir;
-    const fs::path executable = dir.Path() / "avguard.exe";
-    fs::copy_file("/bin/sleep", executable);
-    Child child(executable);
-    const std::string pid = std::to_string(child.Pid());
-
-    struct Case {
-        const char* mode;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"simple", "antivirus process from Avira detected\n"},
-        {"processes", pid + " " + executable.string()},
-        {"services", pid + " " + executable.string()},
-        {"modules", "-- " + executable.string()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        const CliRun run = RunCli(dir.Path(), {"--mode", c.mode, "--pid", "--format", "plain"});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out.substr(0, 2000);
-    }
-
-    // The services and drivers of this machine: loaded kernel modules at least, where
-    // the kernel has any; the listing must run either way.
-    const CliRun services = RunCli(dir.Path(), {"--mode", "services-only", "--format", "plain"});
-    EXPECT_EQ(services.status, 0);
-    EXPECT_NE(services.err.find("Number of processes: n.a."), std::string::npos);
-    EXPECT_EQ(services.out.find(executable.string()), std::string::npos);
 }
 
 }  // namespace
