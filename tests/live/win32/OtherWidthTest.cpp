@@ -1,4 +1,5 @@
-// A process of the other pointer size than this build's.
+// A process of the other pointer size than this build's: a child built with the other
+// compiler.
 #include <gtest/gtest.h>
 
 #include "engine/Kestrove.h"
@@ -50,6 +51,29 @@ TEST_F(OtherWidth, A32BitProcessIsReadThroughIts32BitEnvironmentBlock)
         EXPECT_EQ(child->fileName, m_program.Path());
         EXPECT_TRUE(child->hasCommandLine);
         EXPECT_EQ(child->commandLine, m_commandLine);
+        EXPECT_EQ(child->accountName, live::UserName());
+        EXPECT_NE(child->creationTime, 0u);
+    }
+}
+
+#else
+
+// A 64-bit process seen from a 32-bit build: its image and its modules are beyond the
+// build's reach (the basic information names no environment block, the module list
+// and the module snapshot fail), so the record names it by what can be read, the
+// error text under PSAPI and the snapshot's name under Toolhelp, with no command line
+// and no modules; owner and times come from the system.
+TEST_F(OtherWidth, A64BitProcessIsListedWithoutWhatA32BitBuildCannotRead)
+{
+    const std::uint32_t options = EngineOption::CommandLine | EngineOption::Owner | EngineOption::Modules;
+    for (std::int32_t backEnd : {EnumMethod::Psapi, EnumMethod::Toolhelp}) {
+        SCOPED_TRACE(backEnd);
+        const std::vector<live::Record> records = live::Walk(backEnd, options);
+        const live::Record* child = live::Find(records, m_child->Pid());
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->fileName, backEnd == EnumMethod::Psapi ? L"N/A (error)" : L"other width \u00e9.exe");
+        EXPECT_FALSE(child->hasCommandLine);
+        EXPECT_TRUE(child->modules.empty());
         EXPECT_EQ(child->accountName, live::UserName());
         EXPECT_NE(child->creationTime, 0u);
     }

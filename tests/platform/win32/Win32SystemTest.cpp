@@ -200,6 +200,16 @@ TEST_F(Win32System, TheSystemTellsItsVersionTheUserAndTheWindowsDirectory)
     EXPECT_EQ(std::wstring(sys::GetCommandLineW()), std::wstring(::GetCommandLineW()));
 }
 
+// The records the engine hands to the system carry their size as this build defines
+// it; the system checks it.
+TEST(Win32Records, SizesAreThoseOfTheBuild)
+{
+    EXPECT_EQ(sizeof(PROCESSENTRY32W), sizeof(void*) == 8 ? 568u : 556u);
+    EXPECT_EQ(sizeof(MODULEENTRY32W), sizeof(void*) == 8 ? 1080u : 1064u);
+    EXPECT_EQ(sizeof(PROCESS_MEMORY_COUNTERS), sizeof(void*) == 8 ? 72u : 40u);
+    EXPECT_EQ(sizeof(ENUM_SERVICE_STATUS_PROCESSW), sizeof(void*) == 8 ? 56u : 44u);
+}
+
 // Bound by name from the real libraries, as the engine binds them.
 TEST_F(Win32System, FunctionsAreBoundByTheirExportNames)
 {
