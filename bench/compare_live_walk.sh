@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Times the live process walk against the standard tools over the same processes, with
-# 1,000 extra sleeping processes running, and checks the targets:
+# Times the live process walk against the standard tools, and against the floor of
+# such a walk, over the same processes, with 1,000 extra sleeping processes running,
+# and checks the targets:
 #   Toolhelp walk, options 2+4+16   <= 1.0 x  ps -eo pid,ppid,user,args
 #   PSAPI walk, options 2+4+16      <= 2.0 x  ps -eo pid,ppid,user,args
 #   walk with modules (option 8)    <= 1.5 x  cat /proc/[0-9]*/maps > /dev/null
+#   Toolhelp walk, options 2+4+16   <= 1.3 x  floor_walk
+#   PSAPI walk, options 2+4+16      <= 1.6 x  floor_walk
+# floor_walk (bench/floor_walk.c) reads the stat, the executable link, the cmdline and
+# the status of each process once and prints a line: no walk that shows owners and
+# command lines can do less. The walks with options 2+4 (no version texts) are shown
+# against it too, without a target: the version texts add the package database.
 # Two measurements, both side by side in one run: the benchmark (the walk in process
 # against the tools as commands) and whole commands (walk_tool against the tools).
-# Usage: bench/compare_live_walk.sh [build directory]   (default: build)
+# AS_USER=nobody runs the walks and the tools as that user, who sees the sleeping
+# processes (the caller's) as another user's: the machine as an ordinary user sees it.
+# Usage: [ROUNDS=7] [AS_USER=user] bench/compare_live_walk.sh [build directory]
 set -euo pipefail
 
-build=${1:-build}
+build=$(realpath "${1:-build}")
 bench=$build/bench/live_walk_bench
 tool=$build/bench/walk_tool
-for program in "$bench" "$tool"; do
+floor=$build/bench/floor_walk
+for program in "$bench" "$tool" "$floor"; do
   [ -x "$program" ] || { echo "missing $program (build the bench targets first)" >&2; exit 2; }
 done
 export LC_ALL=${LC_ALL:-C.UTF-8}
 rounds=${ROUNDS:-7}
+as=()
+if [ -n "${AS_USER:-}" ]; then
+  as=(setpriv --reuid="$AS_USER" --regid="$(id -g "$AS_USER")" --clear-groups)
+  echo "== as $AS_USER"
+fi
 failed=0
 
 # check NAME VALUE LIMIT-FACTOR BASE-NAME BASE-VALUE
@@ -32,10 +47,16 @@ check() {
   fi
 }
 
+# show NAME VALUE BASE-NAME BASE-VALUE: a ratio without a target.
+show() {
+  awk -v n="$1" -v v="$2" -v bn="$3" -v b="$4" 'BEGIN { printf "  %-44s %9.1f ms  %.2f x (%s)\n", n, v, v / b, bn }'
+}
+
 echo "== benchmark (medians of 5, real time)"
 csv=$(mktemp)
+chmod 666 "$csv"
 trap 'rm -f "$csv"' EXIT
-"$bench" --benchmark_format=csv --benchmark_out_format=csv --benchmark_out="$csv" >/dev/null 2>&1
+"${as[@]}" "$bench" --benchmark_format=csv --benchmark_out_format=csv --benchmark_out="$csv" >/dev/null 2>&1
 median() { awk -F, -v n="\"$1/repeats:5/real_time_median\"" '$1 == n { print $3 }' "$csv"; }
 ps_ms=$(median BM_Ps)
 cat_ms=$(median BM_CatMaps)
@@ -61,14 +82,17 @@ done
 sleep 1
 
 declare -A cpu wall
-commands=(ps toolhelp psapi cat modules)
+commands=(floor ps toolhelp psapi toolhelp24 psapi24 cat modules)
 run() {
   case $1 in
-    ps) ps -eo pid,ppid,user,args >/dev/null ;;
-    toolhelp) "$tool" --toolhelp --options 22 >/dev/null ;;
-    psapi) "$tool" --psapi --options 22 >/dev/null ;;
-    cat) sh -c 'cat /proc/[0-9]*/maps >/dev/null 2>&1; true' ;;
-    modules) "$tool" --toolhelp --options 8 >/dev/null ;;
+    floor) "${as[@]}" "$floor" >/dev/null ;;
+    ps) "${as[@]}" ps -eo pid,ppid,user,args >/dev/null ;;
+    toolhelp) "${as[@]}" "$tool" --toolhelp --options 22 >/dev/null ;;
+    psapi) "${as[@]}" "$tool" --psapi --options 22 >/dev/null ;;
+    toolhelp24) "${as[@]}" "$tool" --toolhelp --options 6 >/dev/null ;;
+    psapi24) "${as[@]}" "$tool" --psapi --options 6 >/dev/null ;;
+    cat) "${as[@]}" sh -c 'cat /proc/[0-9]*/maps >/dev/null 2>&1; true' ;;
+    modules) "${as[@]}" "$tool" --toolhelp --options 8 >/dev/null ;;
   esac
 }
 TIMEFORMAT='%3R %3U %3S'
@@ -80,14 +104,20 @@ for _ in $(seq "$rounds"); do
   done
 done
 med() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] }'; }
+floor_cpu=$(med "${cpu[floor]}")
 ps_cpu=$(med "${cpu[ps]}")
 cat_cpu=$(med "${cpu[cat]}")
+printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "floor_walk" "$floor_cpu" "$(med "${wall[floor]}")"
 printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "ps -eo pid,ppid,user,args" "$ps_cpu" "$(med "${wall[ps]}")"
 printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "cat /proc/[0-9]*/maps" "$cat_cpu" "$(med "${wall[cat]}")"
 check "walk_tool --toolhelp --options 22" "$(med "${cpu[toolhelp]}")" 1.0 ps "$ps_cpu"
+check "" "$(med "${cpu[toolhelp]}")" 1.3 floor "$floor_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[toolhelp]}")"
 check "walk_tool --psapi --options 22" "$(med "${cpu[psapi]}")" 2.0 ps "$ps_cpu"
+check "" "$(med "${cpu[psapi]}")" 1.6 floor "$floor_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[psapi]}")"
+show "walk_tool --toolhelp --options 6" "$(med "${cpu[toolhelp24]}")" floor "$floor_cpu"
+show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cpu"
 check "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" 1.5 cat "$cat_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[modules]}")"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // /proc/PID/maps on arbitrary text (its first line standing for the executable's
-// path): the module list is the executable, then each mapped file once.
+// path): the module list is the executable, then each file mapped executable once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view maps = feed == std::string_view::npos ? std::string_view() : text.substr(feed + 1);
 
     std::vector<std::string> files = {"left over"};
-    sys::procfs::CollectMappedFiles(maps, executable, files);
+    sys::procfs::CollectModuleFiles(maps, executable, files);
 
     std::size_t first = 0;
     if (!executable.empty()) {
@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!files[i].empty() && files[i].front() == '/');
         FUZZ_CHECK(files[i].find('\n') == std::string::npos);
         FUZZ_CHECK(maps.find(files[i]) != std::string_view::npos);
+        FUZZ_CHECK(!(files[i].starts_with("/memfd:") && files[i].ends_with(" (deleted)")));
     }
     heap.CheckBound();
     return 0;

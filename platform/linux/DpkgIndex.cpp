@@ -56,6 +56,51 @@ public:
         return std::string_view(m_bytes.get(), filled);
     }
 
+    // Reads a file below a directory in pieces of whole lines, handing each piece to
+    // take (the last line of the file may have no line feed); false when the file
+    // cannot be read. The buffer keeps its size however long the file, so the lists
+    // are read through memory already in the cache: the longest list of a machine may
+    // be megabytes.
+    template <typename Take>
+    bool ReadLines(int directory, const char* name, Take take)
+    {
+        CFileDescriptor file(::openat(directory, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!file.Valid()) {
+            return false;
+        }
+        Reserve(kInitialSize);
+        std::size_t kept = 0;  // the start of a line read in part
+        for (;;) {
+            if (kept == m_size) {
+                Reserve(m_size * 2, kept);  // a line longer than the buffer
+            }
+            const ssize_t got = ::read(file.Get(), m_bytes.get() + kept, m_size - kept);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return false;
+            }
+            const std::size_t filled = kept + static_cast<std::size_t>(got);
+            // A regular file gives less than asked only at its end.
+            if (filled < m_size) {
+                if (filled > 0) {
+                    take(std::string_view(m_bytes.get(), filled));
+                }
+                return true;
+            }
+            const void* lastFeed = ::memrchr(m_bytes.get(), '\n', filled);
+            if (lastFeed == nullptr) {
+                kept = filled;
+                continue;
+            }
+            const auto whole = static_cast<std::size_t>(static_cast<const char*>(lastFeed) - m_bytes.get()) + 1;
+            take(std::string_view(m_bytes.get(), whole));
+            kept = filled - whole;
+            std::memmove(m_bytes.get(), m_bytes.get() + whole, kept);
+        }
+    }
+
 private:
     // Makes room for size bytes, keeping the first kept.
     void Reserve(std::size_t size, std::size_t kept = 0)
@@ -112,54 +157,61 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge)
     std::vector<std::uint64_t> listed;
     listed.reserve(packages.size() * 192);
     std::string scratch;
-    std::string aliasLetters;
+    // The second letters of the lines that may name a merged directory by its old
+    // name ("/lib/..."): only those are looked at twice.
+    bool aliasLetter[256] = {};
     for (const CUsrMerge::Alias& alias : m_merge.Aliases()) {
-        aliasLetters += alias.first.front();
+        aliasLetter[static_cast<unsigned char>(alias.first.front())] = true;
     }
     for (DpkgPackage& package : packages) {
         if (!package.present || !info.Valid()) {
             continue;
         }
-        // The list is named after the package alone, or after it and its architecture
-        // when it may be installed for several; take the other name when the first is
-        // missing, as a database written by another dpkg version may have it.
-        std::optional<std::string_view> list = buffer.Read(info.Get(), DpkgListName(package).c_str());
-        if (!list) {
-            package.multiArchSame = !package.multiArchSame;
-            list = buffer.Read(info.Get(), DpkgListName(package).c_str());
-            if (!list) {
-                continue;
-            }
-        }
         const auto index = static_cast<std::uint32_t>(m_packages.size());
         if (index > kPackageMask) {
             break;
         }
-        m_packages.push_back({package.name, {MaintainerName(package.maintainer), package.summary}});
-        const char* at = list->data();
-        const char* const end = at + list->size();
-        while (at < end) {
-            std::uint64_t hash = 0;
-            std::size_t length = 0;
-            if (end - at > 1 && at[0] == '/' && aliasLetters.find(at[1]) != std::string::npos) {
-                // Perhaps an old name of a merged directory: its /usr form is hashed.
-                const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-                length = lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - at)
-                                             : static_cast<std::size_t>(end - at);
-                hash = HashOf(std::string_view(at, length), scratch);
-            } else {
-                length = HashLine(at, end, hash);
+        const std::size_t before = listed.size();
+        const auto take = [&](std::string_view lines) {
+            const char* at = lines.data();
+            const char* const end = at + lines.size();
+            while (at < end) {
+                std::uint64_t hash = 0;
+                std::size_t length = 0;
+                if (end - at > 1 && at[0] == '/' && aliasLetter[static_cast<unsigned char>(at[1])]) {
+                    // Perhaps an old name of a merged directory: its /usr form is hashed.
+                    const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+                    length = lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - at)
+                                                 : static_cast<std::size_t>(end - at);
+                    hash = HashOf(std::string_view(at, length), scratch);
+                } else {
+                    length = HashLine(at, end, hash);
+                }
+                if (length > 0 && at[0] == '/') {
+                    listed.push_back((hash & ~kPackageMask) | index);
+                }
+                at += length + 1;
             }
-            if (length > 0 && at[0] == '/') {
-                listed.push_back((hash & ~kPackageMask) | index);
-            }
-            at += length + 1;
+        };
+        // The list is named after the package alone, or after it and its architecture
+        // when it may be installed for several; take the other name when the first is
+        // missing, as a database written by another dpkg version may have it.
+        bool read = buffer.ReadLines(info.Get(), DpkgListName(package).c_str(), take);
+        if (!read) {
+            listed.resize(before);
+            package.multiArchSame = !package.multiArchSame;
+            read = buffer.ReadLines(info.Get(), DpkgListName(package).c_str(), take);
         }
+        if (!read) {
+            listed.resize(before);
+            continue;
+        }
+        m_packages.push_back({package.name, {MaintainerName(package.maintainer), package.summary}});
     }
 
-    // Group by the top bits of the hash, about two paths to a group.
+    // Group by the top bits of the hash, about four paths to a group.
     int bits = 1;
-    while (bits < 30 && (std::size_t{1} << (bits + 1)) < listed.size()) {
+    while (bits < 30 && (std::size_t{1} << (bits + 2)) < listed.size()) {
         ++bits;
     }
     m_shift = 64 - bits;

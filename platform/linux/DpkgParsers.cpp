@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/DpkgParsers.h"
 
-#include <cctype>
+#include "platform/AsciiCase.h"
 
 namespace sys {
 
@@ -18,18 +18,10 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// Field names compare without regard to case.
+// Field names compare without regard to case (they are ASCII).
 bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 // Takes the next line off text, without its line feed.

@@ -22,15 +22,28 @@
 
 namespace sys {
 
-// A process's /proc directory, shared by the handles opened on it one right after
-// another, with what its executable link said when last read, and when.
+// A process's /proc directory and what has been read from it. The handles opened on
+// a process one right after another (a walk opens the same process several times for
+// one record) share it, so that each file is read once for them all; unset results
+// are files not read yet.
 struct CProcessDirectory {
     int Get() const { return file.Get(); }
 
     CFileDescriptor file;
+    DWORD processId = 0;
+    std::uint64_t openedAt = 0;  // milliseconds, monotonic
+
     std::optional<procfs::ProcResult> executableResult;
     std::string executable;
-    std::uint64_t executableReadAt = 0;  // milliseconds, monotonic
+    std::optional<procfs::ProcResult> statResult;
+    procfs::ProcStat stat;
+    std::optional<procfs::ProcResult> statusResult;
+    procfs::ProcStatus status;
+    std::optional<procfs::ProcResult> commandLineResult;
+    std::string commandLine;  // as cmdline holds it, arguments ended by zeros
+    std::optional<CProcessImage> image;
+    std::optional<procfs::ProcResult> modulesResult;
+    std::vector<std::string> modules;  // the executable first
 };
 
 class CLinuxHandle {
@@ -48,34 +61,29 @@ private:
     Kind m_kind;
 };
 
-// An open process: its /proc directory, and what has been read through it. Each file
-// is read at most once per handle; a handle lives for one step of a walk.
+// An open process: its /proc directory with what has been read from it, and the
+// rights it was opened with. A handle lives for one step of a walk.
 class CProcessHandle : public CLinuxHandle {
 public:
     CProcessHandle() : CLinuxHandle(Kind::Process) {}
 
     DWORD processId = 0;
     DWORD access = 0;
-    // Shared with other handles of the same process opened right after this one.
     std::shared_ptr<CProcessDirectory> directory;
-
-    std::optional<procfs::ProcResult> executableResult;  // unset: not read yet
-    std::string executable;
-    std::optional<procfs::ProcStat> stat;
-    std::optional<procfs::ProcStatus> status;
-    std::optional<CProcessImage> image;
-    bool modulesRead = false;
-    std::vector<std::string> modules;  // the executable first
 };
 
-// A Toolhelp snapshot: the processes, or the modules of one process. The module list
-// past the executable is read from maps only when the walk goes beyond it.
+// A Toolhelp snapshot: the processes, or the modules of one process. A process
+// snapshot keeps what it read of each process (stat, the executable link, cmdline
+// where the link cannot be read) for the walk's open of that process, so that the
+// walk reads each file once. The module list past the executable is read from maps
+// only when the walk goes beyond it.
 class CSnapshotHandle : public CLinuxHandle {
 public:
     CSnapshotHandle() : CLinuxHandle(Kind::Snapshot) {}
 
     bool hasProcesses = false;
-    std::vector<ToolhelpProcess> processes;
+    std::vector<ToolhelpProcess> processes;  // by ascending id
+    std::vector<std::unique_ptr<CProcessDirectory>> reads;  // one per process, until taken
     std::size_t processCursor = 0;  // the next to hand out
 
     bool hasModules = false;

@@ -2,7 +2,6 @@
 #include "platform/linux/LinuxProcesses.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +45,8 @@ std::wstring LocalHostName(CLocaleCodePage& codePage)
 
 }  // namespace
 
-std::uint64_t CLinuxProcesses::MonotonicMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
-}
-
-CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot, Clock clock)
+CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot,
+                                 MillisecondClock clock)
     : m_system(system), m_core(core), m_procRoot(procRoot), m_clock(std::move(clock))
 {
     m_procFd.Reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -111,91 +104,12 @@ ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
     return ProcResult::Ok;
 }
 
-ProcResult CLinuxProcesses::LoadExecutable(CProcessHandle& process)
+ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, std::shared_ptr<CProcessDirectory>& directory)
 {
-    if (!process.executableResult) {
-        process.executableResult = ReadExecutable(*process.directory);
-        process.executable = process.directory->executable;
-    }
-    return *process.executableResult;
-}
-
-ProcResult CLinuxProcesses::LoadStat(CProcessHandle& process)
-{
-    if (process.stat) {
-        return ProcResult::Ok;
-    }
-    ProcResult result = procfs::ReadFileAt(process.directory->Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead);
-    procfs::ProcStat stat;
-    if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, stat)) {
-        // An empty or cut file: the process went while it was read.
-        result = ProcResult::Gone;
-    }
-    if (result == ProcResult::Ok) {
-        process.stat = std::move(stat);
-    }
-    return result;
-}
-
-ProcResult CLinuxProcesses::LoadStatus(CProcessHandle& process)
-{
-    if (process.status) {
-        return ProcResult::Ok;
-    }
-    ProcResult result =
-        procfs::ReadFileAt(process.directory->Get(), "status", m_buffer, kSmallFile, ReadEnd::ShortRead);
-    procfs::ProcStatus status;
-    if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, status)) {
-        result = ProcResult::Gone;
-    }
-    if (result == ProcResult::Ok) {
-        process.status = status;
-    }
-    return result;
-}
-
-ProcResult CLinuxProcesses::LoadImage(CProcessHandle& process)
-{
-    if (process.image) {
-        return ProcResult::Ok;
-    }
-    const ProcResult result =
-        procfs::ReadFileAt(process.directory->Get(), "cmdline", m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
-    if (result != ProcResult::Ok) {
-        return result;
-    }
-    process.image = CommandLineImage(m_core.CodePage().Decode(procfs::JoinCommandLine(m_buffer)));
-    return ProcResult::Ok;
-}
-
-ProcResult CLinuxProcesses::LoadModules(CProcessHandle& process)
-{
-    if (process.modulesRead) {
-        return ProcResult::Ok;
-    }
-    ProcResult result = LoadExecutable(process);
-    if (result != ProcResult::Ok) {
-        return result;
-    }
-    result = procfs::ReadFileAt(process.directory->Get(), "maps", m_buffer);
-    if (result != ProcResult::Ok) {
-        return result;
-    }
-    procfs::CollectMappedFiles(m_buffer, process.executable, process.modules);
-    process.modulesRead = true;
-    m_moduleCache.processId = process.processId;
-    m_moduleCache.directory = process.directory;
-    m_moduleCache.startTime = LoadStat(process) == ProcResult::Ok ? process.stat->startTime : 0;
-    m_moduleCache.modules = process.modules;
-    return ProcResult::Ok;
-}
-
-ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, bool mayReuse,
-                                          std::shared_ptr<CProcessDirectory>& directory, bool& reused)
-{
-    reused = mayReuse && m_recentDirectory != nullptr && m_recentProcessId == processId;
-    if (reused) {
-        directory = m_recentDirectory;
+    constexpr std::uint64_t kMoment = 100;  // milliseconds
+    const std::uint64_t now = m_clock();
+    if (m_recent != nullptr && m_recent->processId == processId && now - m_recent->openedAt <= kMoment) {
+        directory = m_recent;
         return ProcResult::Ok;
     }
     auto opened = std::make_shared<CProcessDirectory>();
@@ -204,35 +118,133 @@ ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, bool mayReuse,
         directory.reset();
         return result;
     }
+    opened->processId = processId;
+    opened->openedAt = now;
+    TakeSnapshotReads(*opened);
     directory = opened;
-    m_recentProcessId = processId;
-    m_recentDirectory = std::move(opened);
+    m_recent = std::move(opened);
     return ProcResult::Ok;
 }
 
-ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool recent)
+void CLinuxProcesses::TakeSnapshotReads(CProcessDirectory& directory)
 {
-    // For a directory handed out again, this read shows that its process still runs,
-    // so that the id is not taken by another by now. A read of a moment ago serves as
-    // well: Linux hands out ids in turn, so an id names a new process only after the
-    // whole range has been used, which takes far longer. (A process that ended within
-    // the moment fails every read after; it could as well have ended after the open.)
-    constexpr std::uint64_t kMoment = 100;
-    const std::uint64_t milliseconds = m_clock();
-    if (!recent || !directory.executableResult || milliseconds - directory.executableReadAt > kMoment) {
+    auto* snapshot = m_handles.Find<CSnapshotHandle>(m_processSnapshot, CLinuxHandle::Kind::Snapshot);
+    if (snapshot == nullptr) {
+        return;
+    }
+    const auto found = std::lower_bound(
+        snapshot->processes.begin(), snapshot->processes.end(), directory.processId,
+        [](const ToolhelpProcess& process, DWORD processId) { return process.processId < processId; });
+    if (found == snapshot->processes.end() || found->processId != directory.processId) {
+        return;
+    }
+    std::unique_ptr<CProcessDirectory>& reads = snapshot->reads[static_cast<std::size_t>(found - snapshot->processes.begin())];
+    if (reads == nullptr) {
+        return;
+    }
+    directory.executableResult = reads->executableResult;
+    directory.executable = std::move(reads->executable);
+    directory.statResult = reads->statResult;
+    directory.stat = std::move(reads->stat);
+    directory.commandLineResult = reads->commandLineResult;
+    directory.commandLine = std::move(reads->commandLine);
+    reads.reset();
+}
+
+ProcResult CLinuxProcesses::LoadExecutable(CProcessDirectory& directory)
+{
+    if (!directory.executableResult) {
         directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
-        directory.executableReadAt = milliseconds;
     }
     return *directory.executableResult;
 }
 
-DWORD CLinuxProcesses::NoExecutableError(int directory)
+ProcResult CLinuxProcesses::LoadStat(CProcessDirectory& directory)
 {
-    if (procfs::ReadFileAt(directory, "stat", m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok ||
-        m_buffer.empty()) {
-        return ERROR_INVALID_PARAMETER;
+    if (!directory.statResult) {
+        ProcResult result = procfs::ReadFileAt(directory.Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead);
+        if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, directory.stat)) {
+            // An empty or cut file: the process went while it was read.
+            result = ProcResult::Gone;
+        }
+        directory.statResult = result;
     }
-    return ERROR_PARTIAL_COPY;
+    return *directory.statResult;
+}
+
+ProcResult CLinuxProcesses::LoadStatus(CProcessDirectory& directory)
+{
+    if (!directory.statusResult) {
+        ProcResult result = procfs::ReadFileAt(directory.Get(), "status", m_buffer, kSmallFile, ReadEnd::ShortRead);
+        if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, directory.status)) {
+            result = ProcResult::Gone;
+        }
+        directory.statusResult = result;
+    }
+    return *directory.statusResult;
+}
+
+ProcResult CLinuxProcesses::LoadCommandLine(CProcessDirectory& directory)
+{
+    if (!directory.commandLineResult) {
+        const ProcResult result =
+            procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
+        if (result == ProcResult::Ok) {
+            directory.commandLine = m_buffer;
+        }
+        directory.commandLineResult = result;
+    }
+    return *directory.commandLineResult;
+}
+
+ProcResult CLinuxProcesses::LoadImage(CProcessDirectory& directory)
+{
+    if (directory.image) {
+        return ProcResult::Ok;
+    }
+    const ProcResult result = LoadCommandLine(directory);
+    if (result == ProcResult::Ok) {
+        directory.image = CommandLineImage(m_core.CodePage().Decode(procfs::JoinCommandLine(directory.commandLine)));
+    }
+    return result;
+}
+
+ProcResult CLinuxProcesses::LoadModules(const std::shared_ptr<CProcessDirectory>& opened)
+{
+    CProcessDirectory& directory = *opened;
+    if (directory.modulesResult) {
+        return *directory.modulesResult;
+    }
+    ProcResult result = LoadExecutable(directory);
+    CFileDescriptor maps;
+    if (result == ProcResult::Ok) {
+        maps.Reset(::openat(directory.Get(), "maps", O_RDONLY | O_CLOEXEC));
+        result = maps.Valid() ? ProcResult::Ok : procfs::ResultOfErrno(errno);
+    }
+    if (result == ProcResult::Ok) {
+        if (procfs::QueryExecutableMappings(maps.Get(), m_mappings)) {
+            procfs::CollectModuleFiles(m_mappings, directory.executable, directory.modules);
+        } else {
+            result = procfs::ReadOpenFile(maps.Get(), m_buffer);
+            if (result == ProcResult::Ok) {
+                procfs::CollectModuleFiles(m_buffer, directory.executable, directory.modules);
+            }
+        }
+    }
+    directory.modulesResult = result;
+    if (result == ProcResult::Ok) {
+        m_moduleCache.startTime = LoadStat(directory) == ProcResult::Ok ? directory.stat.startTime : 0;
+        m_moduleCache.directory = opened;
+    }
+    return result;
+}
+
+DWORD CLinuxProcesses::ModuleError(CProcessDirectory& directory, ProcResult result)
+{
+    if (result != ProcResult::Gone) {
+        return procfs::ErrorOf(result);
+    }
+    return LoadStat(directory) == ProcResult::Ok ? ERROR_PARTIAL_COPY : ERROR_INVALID_PARAMETER;
 }
 
 // PSAPI.
@@ -264,15 +276,14 @@ BOOL CLinuxProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD by
     if ((handle->access & PROCESS_QUERY_INFORMATION) == 0 || (handle->access & PROCESS_VM_READ) == 0) {
         return Fail(ERROR_ACCESS_DENIED);
     }
-    const ProcResult result = LoadModules(*handle);
-    if (result == ProcResult::Gone) {
-        return Fail(NoExecutableError(handle->directory->Get()));
-    }
+    CProcessDirectory& directory = *handle->directory;
+    const ProcResult result = LoadModules(handle->directory);
     if (result != ProcResult::Ok) {
-        return Fail(procfs::ErrorOf(result));
+        return Fail(ModuleError(directory, result));
     }
-    CopyListOut(handle->modules.size(), ModuleHandle, modules, bytes);
-    *bytesNeeded = static_cast<DWORD>(handle->modules.size() * sizeof(HMODULE));
+    const std::size_t count = directory.modules.size();
+    *bytesNeeded = static_cast<DWORD>(count * sizeof(HMODULE));
+    CopyListOut(count, [](std::size_t i) { return ModuleHandle(i); }, modules, bytes);
     return TRUE;
 }
 
@@ -286,36 +297,35 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
     if (fileName == nullptr || size == 0) {
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
+    if ((handle->access & PROCESS_QUERY_INFORMATION) == 0 || (handle->access & PROCESS_VM_READ) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    CProcessDirectory& directory = *handle->directory;
     // A null module is the executable, as the first module is.
     const std::size_t index = module == nullptr ? 0 : ModuleIndex(module);
     const std::string* path = nullptr;
     if (index == 0) {
         // The executable: no need to read the maps for it.
-        const ProcResult result = LoadExecutable(*handle);
-        if (result == ProcResult::Gone) {
-            return Fail(NoExecutableError(handle->directory->Get()));
-        }
+        const ProcResult result = LoadExecutable(directory);
         if (result != ProcResult::Ok) {
-            return Fail(procfs::ErrorOf(result));
+            return Fail(ModuleError(directory, result));
         }
-        path = &handle->executable;
+        path = &directory.executable;
     } else {
         const std::vector<std::string>* list = nullptr;
-        if (handle->modulesRead) {
-            list = &handle->modules;
-        } else if (m_moduleCache.processId == handle->processId &&
-                   (m_moduleCache.directory == handle->directory ||
-                    (m_moduleCache.startTime != 0 && LoadStat(*handle) == ProcResult::Ok &&
-                     handle->stat->startTime == m_moduleCache.startTime))) {
-            // Read through this very directory, or of the process that started at
-            // the same moment: the same process.
-            list = &m_moduleCache.modules;
+        const CProcessDirectory* cached = m_moduleCache.directory.get();
+        if (!directory.modulesResult && cached != nullptr && cached->processId == handle->processId &&
+            m_moduleCache.startTime != 0 && LoadStat(directory) == ProcResult::Ok &&
+            directory.stat.startTime == m_moduleCache.startTime) {
+            // The process that started at the same moment: the same process, whose
+            // handles were handed out from that list.
+            list = &cached->modules;
         } else {
-            const ProcResult result = LoadModules(*handle);
+            const ProcResult result = LoadModules(handle->directory);
             if (result != ProcResult::Ok) {
                 return Fail(result == ProcResult::Gone ? ERROR_PARTIAL_COPY : procfs::ErrorOf(result));
             }
-            list = &handle->modules;
+            list = &directory.modules;
         }
         if (index >= list->size()) {
             return Fail(ERROR_INVALID_HANDLE);
@@ -340,51 +350,56 @@ BOOL CLinuxProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNT
     if (counters == nullptr || bytes < sizeof(PROCESS_MEMORY_COUNTERS)) {
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    const ProcResult result = LoadStatus(*handle);
+    const ProcResult result = LoadStatus(*handle->directory);
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
     }
+    const procfs::ProcStatus& status = handle->directory->status;
     *counters = PROCESS_MEMORY_COUNTERS{};
     counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
-    counters->PeakWorkingSetSize = static_cast<SIZE_T>(handle->status->peakResidentBytes);
-    counters->WorkingSetSize = static_cast<SIZE_T>(handle->status->residentBytes);
+    counters->PeakWorkingSetSize = static_cast<SIZE_T>(status.peakResidentBytes);
+    counters->WorkingSetSize = static_cast<SIZE_T>(status.residentBytes);
     return TRUE;
 }
 
 // Toolhelp.
 
-bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry)
+bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry, CProcessDirectory& reads)
 {
-    // A snapshot reads each process once, two or three files in a row, so it takes
-    // them by path rather than through a directory of their own (two calls fewer per
-    // process). Linux hands out ids in turn: an id names a new process only after the
-    // whole range has been used, never between two reads in a row.
+    // A snapshot reads each process once, a few files in a row, so it takes them by
+    // path rather than through a directory of their own (two calls fewer per process).
+    // Linux hands out ids in turn: an id names a new process only after the whole
+    // range has been used, never between two reads in a row.
     char path[32];
     const auto at = [&](const char* file) {
         std::snprintf(path, sizeof(path), "%u/%s", static_cast<unsigned>(processId), file);
         return path;
     };
-    if (procfs::ReadFileAt(m_procFd.Get(), at("stat"), m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok) {
+    if (procfs::ReadFileAt(m_procFd.Get(), at("stat"), m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok ||
+        !procfs::ParseStat(m_buffer, reads.stat)) {
         return false;
     }
-    procfs::ProcStat stat;
-    if (!procfs::ParseStat(m_buffer, stat)) {
-        return false;
-    }
-    std::string executable;
-    bool executableKnown = false;
-    m_buffer.clear();
+    reads.processId = processId;
+    reads.statResult = ProcResult::Ok;
+    const procfs::ProcStat& stat = reads.stat;
+    std::string_view commandLine;
     if (!stat.IsKernelThread()) {
-        executableKnown = procfs::ReadLinkAt(m_procFd.Get(), at("exe"), executable) == ProcResult::Ok;
-        if (!executableKnown &&
-            procfs::ReadFileAt(m_procFd.Get(), at("cmdline"), m_buffer, 4096, ReadEnd::ShortRead) != ProcResult::Ok) {
-            m_buffer.clear();
+        reads.executableResult = procfs::ReadLinkAt(m_procFd.Get(), at("exe"), reads.executable);
+        if (reads.executableResult != ProcResult::Ok) {
+            // The name then comes from the arguments; the walk's open takes them too.
+            reads.commandLineResult = procfs::ReadFileAt(m_procFd.Get(), at("cmdline"), m_buffer,
+                                                         kMaxCommandLineBytes, ReadEnd::ShortRead);
+            if (reads.commandLineResult == ProcResult::Ok) {
+                reads.commandLine = m_buffer;
+                commandLine = reads.commandLine;
+            }
         }
     }
+    const bool executableKnown = reads.executableResult == ProcResult::Ok;
     entry.processId = processId;
     entry.parentProcessId = stat.ppid;
     entry.threads = stat.threads;
-    entry.exeFile = m_core.CodePage().Decode(procfs::SnapshotName(stat, executableKnown, executable, m_buffer));
+    entry.exeFile = m_core.CodePage().Decode(procfs::SnapshotName(stat, executableKnown, reads.executable, commandLine));
     return true;
 }
 
@@ -398,34 +413,20 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
     auto snapshot = std::make_unique<CSnapshotHandle>();
     if ((flags & TH32CS_SNAPMODULE) != 0) {
         const DWORD pid = processId == 0 ? static_cast<DWORD>(::getpid()) : processId;
-        std::string executable;
-        ProcResult result = ProcResult::Gone;
-        for (bool mayReuse : {true, false}) {
-            bool reused = false;
-            result = OpenDirectory(pid, mayReuse, snapshot->directory, reused);
-            if (result == ProcResult::Ok) {
-                result = ReadExecutable(*snapshot->directory, reused);
-                executable = snapshot->directory->executable;
-            }
-            if (result == ProcResult::Gone && snapshot->directory != nullptr &&
-                NoExecutableError(snapshot->directory->Get()) == ERROR_PARTIAL_COPY) {
-                // No executable, but there: a kernel thread or a zombie has none to list.
-                Fail(ERROR_PARTIAL_COPY);
-                return INVALID_HANDLE_VALUE;
-            }
-            if (result != ProcResult::Gone || !reused) {
-                break;
-            }
+        ProcResult result = OpenDirectory(pid, snapshot->directory);
+        if (result == ProcResult::Ok) {
+            result = LoadExecutable(*snapshot->directory);
         }
         if (result != ProcResult::Ok) {
-            Fail(procfs::ErrorOf(result));
+            Fail(snapshot->directory != nullptr ? ModuleError(*snapshot->directory, result) : procfs::ErrorOf(result));
             return INVALID_HANDLE_VALUE;
         }
         snapshot->hasModules = true;
         snapshot->moduleProcessId = pid;
-        snapshot->modules.push_back(std::move(executable));
+        snapshot->modules.push_back(snapshot->directory->executable);
     }
-    if ((flags & TH32CS_SNAPPROCESS) != 0) {
+    const bool processes = (flags & TH32CS_SNAPPROCESS) != 0;
+    if (processes) {
         const ProcResult result = ListProcessIds(m_ids);
         if (result != ProcResult::Ok) {
             Fail(procfs::ErrorOf(result));
@@ -433,15 +434,22 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
         }
         snapshot->hasProcesses = true;
         snapshot->processes.reserve(m_ids.size());
+        snapshot->reads.reserve(m_ids.size());
         for (DWORD pid : m_ids) {
             ToolhelpProcess entry;
+            auto reads = std::make_unique<CProcessDirectory>();
             // A process that ended since the list was read is left out.
-            if (FillSnapshotProcess(pid, entry)) {
+            if (FillSnapshotProcess(pid, entry, *reads)) {
                 snapshot->processes.push_back(std::move(entry));
+                snapshot->reads.push_back(std::move(reads));
             }
         }
     }
-    return m_handles.Add(std::move(snapshot));
+    const HANDLE handle = m_handles.Add(std::move(snapshot));
+    if (processes) {
+        m_processSnapshot = handle;
+    }
+    return handle;
 }
 
 BOOL CLinuxProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
@@ -482,9 +490,8 @@ BOOL CLinuxProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
         // it. A process that ended meanwhile keeps the executable alone.
         if (!first && handle->moduleCursor > 0 && !handle->modulesRead) {
             handle->modulesRead = true;
-            if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
-                const std::string executable = handle->modules.front();
-                procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+            if (LoadModules(handle->directory) == ProcResult::Ok) {
+                handle->modules = handle->directory->modules;
             }
         }
         error = ToolhelpStep(handle->modules.size(), handle->moduleCursor, entry, first,
@@ -510,37 +517,23 @@ HANDLE CLinuxProcesses::OpenProcess(DWORD access, BOOL, DWORD processId)
         return nullptr;
     }
     std::lock_guard lock(m_mutex);
-    const bool probe = (access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) != 0;
-    // A directory handed out before is only taken again when the probe below shows
-    // whether its process still runs.
-    for (bool mayReuse : {probe, false}) {
-        auto handle = std::make_unique<CProcessHandle>();
-        handle->processId = processId;
-        handle->access = access;
-        bool reused = false;
-        ProcResult result = OpenDirectory(processId, mayReuse, handle->directory, reused);
-        if (result == ProcResult::Ok && probe) {
-            // The kernel lets a caller see a process's executable exactly when it may
-            // read its memory, so this one read tells whether the open is allowed.
-            handle->executableResult = ReadExecutable(*handle->directory, reused);
-            handle->executable = handle->directory->executable;
-            result = *handle->executableResult;
-            if (result == ProcResult::Gone) {
-                // No executable: a kernel thread or a zombie, or the process went.
-                result = LoadStat(*handle);
-            }
-        }
-        if (result == ProcResult::Gone && reused) {
-            continue;
-        }
-        if (result != ProcResult::Ok) {
-            Fail(procfs::ErrorOf(result));
-            return nullptr;
-        }
-        return m_handles.Add(std::move(handle));
+    auto handle = std::make_unique<CProcessHandle>();
+    handle->processId = processId;
+    handle->access = access;
+    ProcResult result = OpenDirectory(processId, handle->directory);
+    // What query rights give comes from files every user may read (stat, status,
+    // cmdline), as ps reads them: the open needs only the first of them. What needs
+    // the right to read memory (the executable, the maps) is refused by the calls
+    // that read it, as the kernel refuses it.
+    if (result == ProcResult::Ok &&
+        (access & (PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ)) != 0) {
+        result = LoadStat(*handle->directory);
     }
-    Fail(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    if (result != ProcResult::Ok) {
+        Fail(procfs::ErrorOf(result));
+        return nullptr;
+    }
+    return m_handles.Add(std::move(handle));
 }
 
 NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS infoClass, PVOID info,
@@ -580,10 +573,10 @@ NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOC
     if (info == nullptr) {
         return kStatusAccessViolation;
     }
-    if (LoadStat(*handle) != ProcResult::Ok) {
+    if (LoadStat(*handle->directory) != ProcResult::Ok) {
         return kStatusProcessIsTerminating;
     }
-    const auto block = BasicInformation(handle->processId, handle->stat->ppid);
+    const auto block = BasicInformation(handle->processId, handle->directory->stat.ppid);
     std::memcpy(info, block.data(), block.size());
     return kStatusSuccess;
 }
@@ -605,14 +598,14 @@ BOOL CLinuxProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID 
     if (buffer == nullptr && size != 0) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const ProcResult result = LoadImage(*handle);
+    const ProcResult result = LoadImage(*handle->directory);
     if (result != ProcResult::Ok) {
         return Fail(result == ProcResult::Denied ? ERROR_ACCESS_DENIED : ERROR_PARTIAL_COPY);
     }
     // The image is a 32-bit address space.
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const std::size_t copied =
-        at > UINT32_MAX ? 0 : handle->image->Read(static_cast<ADDRESS32>(at), buffer, std::min<SIZE_T>(size, UINT32_MAX));
+        at > UINT32_MAX ? 0 : handle->directory->image->Read(static_cast<ADDRESS32>(at), buffer, std::min<SIZE_T>(size, UINT32_MAX));
     if (bytesRead != nullptr) {
         *bytesRead = copied;
     }
@@ -631,11 +624,11 @@ BOOL CLinuxProcesses::OpenProcessToken(HANDLE process, DWORD, PHANDLE token)
     if (token == nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const ProcResult result = LoadStatus(*handle);
+    const ProcResult result = LoadStatus(*handle->directory);
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
     }
-    *token = m_handles.Add(std::make_unique<CTokenHandle>(handle->status->effectiveUid));
+    *token = m_handles.Add(std::make_unique<CTokenHandle>(handle->directory->status.effectiveUid));
     return TRUE;
 }
 
@@ -712,11 +705,11 @@ BOOL CLinuxProcesses::GetProcessTimes(HANDLE process, LPFILETIME creation, LPFIL
     if (!m_hasBootTime) {
         return Fail(ERROR_READ_FAULT);
     }
-    const ProcResult result = LoadStat(*handle);
+    const ProcResult result = LoadStat(*handle->directory);
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
     }
-    const procfs::ProcStat& stat = *handle->stat;
+    const procfs::ProcStat& stat = handle->directory->stat;
     *creation = TicksToFileTime(stat.startTime, kEpochOffset + m_bootTime * kHundredNsPerSecond);
     *exit = FILETIME{};
     *kernel = TicksToFileTime(stat.stime, 0);

@@ -6,14 +6,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/LinuxHandles.h"
+#include "platform/linux/MonotonicClock.h"
 
 namespace sys {
 
@@ -22,13 +24,10 @@ class CLinuxCore;
 
 class CLinuxProcesses {
 public:
-    // Milliseconds of a monotonic clock: when a read of a moment ago still serves.
-    using Clock = std::function<std::uint64_t()>;
-    static std::uint64_t MonotonicMilliseconds();
-
-    // procRoot is where the process directories are ("/proc"; tests use a copy).
+    // procRoot is where the process directories are ("/proc"; tests use a copy); the
+    // clock tells when a read of a moment ago still serves.
     CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc",
-                    Clock clock = MonotonicMilliseconds);
+                    MillisecondClock clock = MonotonicMilliseconds);
     CLinuxProcesses(const CLinuxProcesses&) = delete;
     CLinuxProcesses& operator=(const CLinuxProcesses&) = delete;
     ~CLinuxProcesses();
@@ -67,25 +66,28 @@ public:
 
 private:
     BOOL Fail(DWORD error);
-    // The directory of a process. The one opened last is handed out again (a walk opens
-    // the same process several times in a row); reused tells the caller so, who tries
-    // again with a fresh one when the reads show that process has ended, as its id may
-    // name a new process by now.
-    procfs::ProcResult OpenDirectory(DWORD processId, bool mayReuse, std::shared_ptr<CProcessDirectory>& directory,
-                                     bool& reused);
-    // Reads the executable link of a directory; recent: a read of a moment ago serves.
-    procfs::ProcResult ReadExecutable(CProcessDirectory& directory, bool recent = false);
+    // The directory of a process, with what has been read from it. The one opened last
+    // is handed out again, reads and all, within a moment of its opening: a walk opens
+    // the same process several times for one record. Linux hands out ids in turn, so
+    // an id names a new process only after the whole range has been used, far later
+    // than that. After the moment the process is opened afresh and read anew. A fresh
+    // directory takes over what the open process snapshot read of the process, once.
+    procfs::ProcResult OpenDirectory(DWORD processId, std::shared_ptr<CProcessDirectory>& directory);
+    void TakeSnapshotReads(CProcessDirectory& directory);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
-    procfs::ProcResult LoadExecutable(CProcessHandle& process);
-    procfs::ProcResult LoadStat(CProcessHandle& process);
-    procfs::ProcResult LoadStatus(CProcessHandle& process);
-    procfs::ProcResult LoadImage(CProcessHandle& process);
-    procfs::ProcResult LoadModules(CProcessHandle& process);
-    // A process whose executable is unknown: gone (its stat is gone too) or without
-    // one (kernel thread, zombie).
-    DWORD NoExecutableError(int directory);
-    bool FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry);
+    // Each file of a directory is read at its first use; later uses get that answer.
+    procfs::ProcResult LoadExecutable(CProcessDirectory& directory);
+    procfs::ProcResult LoadStat(CProcessDirectory& directory);
+    procfs::ProcResult LoadStatus(CProcessDirectory& directory);
+    procfs::ProcResult LoadCommandLine(CProcessDirectory& directory);
+    procfs::ProcResult LoadImage(CProcessDirectory& directory);
+    procfs::ProcResult LoadModules(const std::shared_ptr<CProcessDirectory>& opened);
+    // The error of a failed read of the executable or the maps. The kernel shows both
+    // only to who may read the process's memory: to others they are denied. A process
+    // without them is gone (its stat is gone too) or has none (kernel thread, zombie).
+    DWORD ModuleError(CProcessDirectory& directory, procfs::ProcResult result);
+    bool FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry, CProcessDirectory& reads);
     // One step of a process or module snapshot walk; first starts it over.
     template <typename Record>
     BOOL SnapshotStep(HANDLE snapshot, Record* entry, bool first);
@@ -98,7 +100,7 @@ private:
     CSystem& m_system;
     CLinuxCore& m_core;
     std::string m_procRoot;
-    Clock m_clock;
+    MillisecondClock m_clock;
     CFileDescriptor m_procFd;
     bool m_hasBootTime = false;
     std::uint64_t m_bootTime = 0;  // seconds since 1970
@@ -107,17 +109,17 @@ private:
     std::mutex m_mutex;
     CLinuxHandles m_handles;
     std::string m_buffer;  // reused for every file read
+    std::vector<std::string> m_mappings;  // reused for every module list
     std::vector<DWORD> m_ids;
-    DWORD m_recentProcessId = 0;
-    std::shared_ptr<CProcessDirectory> m_recentDirectory;
+    std::shared_ptr<CProcessDirectory> m_recent;
+    HANDLE m_processSnapshot = nullptr;  // the last process snapshot made, while open
 
     // The module list last read, for module handles used through another handle of
-    // the same process (the PSAPI module walk opens the process once per module).
+    // the same process opened after the moment (the PSAPI module walk opens the
+    // process once per module, and may take its time over each).
     struct ModuleCache {
-        DWORD processId = 0;
-        std::shared_ptr<CProcessDirectory> directory;  // the same object: the same process
-        std::uint64_t startTime = 0;
-        std::vector<std::string> modules;
+        std::shared_ptr<const CProcessDirectory> directory;  // that read the list
+        std::uint64_t startTime = 0;  // 0: unknown, matches nothing
     } m_moduleCache;
 };
 

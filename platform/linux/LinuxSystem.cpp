@@ -10,7 +10,10 @@ namespace sys {
 
 CLinuxSystem::CLinuxSystem() = default;
 
-CLinuxSystem::CLinuxSystem(PackageSources packages) : m_versions(std::move(packages)) {}
+CLinuxSystem::CLinuxSystem(PackageSources packages, MillisecondClock versionsClock)
+    : m_versions(std::move(packages), std::move(versionsClock))
+{
+}
 
 CLinuxSystem::~CLinuxSystem() = default;
 

@@ -19,8 +19,9 @@ class CLinuxFirewall;
 class CLinuxSystem : public CSystem {
 public:
     CLinuxSystem();
-    // A system whose version calls ask the package databases given (tests).
-    explicit CLinuxSystem(PackageSources packages);
+    // A system whose version calls ask the package databases given, and whose answers
+    // for a path stand for a moment of versionsClock (tests).
+    explicit CLinuxSystem(PackageSources packages, MillisecondClock versionsClock = MonotonicMilliseconds);
     ~CLinuxSystem() override;
 
     // --- core: libraries, errors, the program and its user, text ---

@@ -74,15 +74,23 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
 {
     // The version calls come in pairs for a file, its size and then its data: the
     // second is answered from the first, as if the file had changed only after it.
-    // That saves a look-up of the path, half the cost of a file answered from the
-    // cache.
     const std::wstring_view asked = path != nullptr ? path : L"";
+    const std::uint64_t now = m_clock();
     {
         std::lock_guard lock(m_mutex);
         if (m_last.pending && m_last.path == asked) {
             m_last.pending = false;
             resource = m_last.resource;
             return m_last.error;
+        }
+        if (const auto known = m_answers.find(asked);
+            known != m_answers.end() && now - known->second.at <= kMomentMilliseconds) {
+            resource = known->second.resource;
+            m_last.path = asked;
+            m_last.error = known->second.error;
+            m_last.resource = resource;
+            m_last.pending = true;
+            return known->second.error;
         }
     }
     const DWORD error = LoadAfresh(path, resource);
@@ -91,6 +99,16 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
     m_last.error = error;
     m_last.resource = resource;
     m_last.pending = true;
+    // A read that failed may succeed at once; every other answer stands for a moment.
+    if (error != ERROR_READ_FAULT) {
+        if (m_answers.size() >= kMaxCachedFiles) {
+            m_answers.clear();
+        }
+        Answer& answer = m_answers[std::wstring(asked)];
+        answer.at = now;
+        answer.error = error;
+        answer.resource = resource;
+    }
     return error;
 }
 

@@ -2,7 +2,9 @@
 // Version resources of files on Linux: the file's own PE version resource, read with
 // the portable parser, and cached per file identity so that a listing that meets the
 // same library in every process parses it once. A file without one answers with the
-// texts of the package that owns it.
+// texts of the package that owns it. A path asked again within a moment gets the same
+// answer without a look at the file: a listing asks for the same few executables and
+// libraries thousands of times.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +13,24 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Types.h"
+#include "platform/linux/MonotonicClock.h"
 #include "platform/linux/PackageOwners.h"
 
 namespace sys {
 
 class CLinuxVersions {
 public:
-    explicit CLinuxVersions(PackageSources packages = {}) : m_packages(std::move(packages)) {}
+    explicit CLinuxVersions(PackageSources packages = {}, MillisecondClock clock = MonotonicMilliseconds)
+        : m_clock(std::move(clock)), m_packages(std::move(packages))
+    {
+    }
+
+    // How long an answer for a path stands.
+    static constexpr std::uint64_t kMomentMilliseconds = 1000;
 
     // ERROR_SUCCESS with the raw version resource (the file's own, else one made from
     // its package's texts), or the error to report: the file's (missing, no access) or
@@ -55,7 +65,20 @@ private:
         std::vector<std::uint8_t> resource;
     };
 
+    // Paths compared as the views they are asked as.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view path) const { return std::hash<std::wstring_view>()(path); }
+    };
+    struct Answer {
+        std::uint64_t at = 0;  // milliseconds
+        DWORD error = ERROR_SUCCESS;
+        std::vector<std::uint8_t> resource;
+    };
+
+    MillisecondClock m_clock;
     std::mutex m_mutex;
+    std::unordered_map<std::wstring, Answer, PathHash, std::equal_to<>> m_answers;
     std::map<FileIdentity, Result> m_cache;
     std::size_t m_parses = 0;
     // The last answer, for the call that follows it for the same path.

@@ -8,7 +8,7 @@ namespace sys {
 namespace {
 
 struct Language {
-    const char* locale;  // language, or language_COUNTRY
+    std::string_view locale;  // language, or language_COUNTRY
     LANGID id;
 };
 

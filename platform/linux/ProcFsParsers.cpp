@@ -58,6 +58,19 @@ bool ParseKilobytes(std::string_view value, std::uint64_t& bytes)
     return true;
 }
 
+// Shared memory the kernel names like a file that was deleted: memfd_create,
+// System V segments, shared anonymous mappings (also of huge pages).
+bool IsMemoryWithoutFile(std::string_view path)
+{
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!path.ends_with(kDeleted)) {
+        return false;
+    }
+    path.remove_suffix(kDeleted.size());
+    return path.starts_with("/memfd:") || path.starts_with("/SYSV") || path == "/dev/zero" ||
+           path == "/anon_hugepage";
+}
+
 }  // namespace
 
 bool ParseStat(std::string_view text, ProcStat& stat)
@@ -171,32 +184,60 @@ std::string_view FirstArgument(std::string_view raw)
     return raw.substr(0, raw.find('\0'));
 }
 
-void CollectMappedFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
+namespace {
+
+// Starts a module list with the executable; seen keeps the names listed.
+void StartModules(std::string_view executable, std::unordered_set<std::string_view>& seen,
+                  std::vector<std::string>& files)
 {
     files.clear();
-    std::unordered_set<std::string_view> seen;
     if (!executable.empty()) {
         files.emplace_back(executable);
         seen.insert(executable);
     }
+}
+
+void AddModule(std::string_view path, std::unordered_set<std::string_view>& seen, std::vector<std::string>& files)
+{
+    if (!path.empty() && path.front() == '/' && !IsMemoryWithoutFile(path) && seen.insert(path).second) {
+        files.emplace_back(path);
+    }
+}
+
+}  // namespace
+
+void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
+{
+    std::unordered_set<std::string_view> seen;
+    StartModules(executable, seen, files);
     while (!maps.empty()) {
         const std::size_t end = maps.find('\n');
         std::string_view line = maps.substr(0, end);
         maps.remove_prefix(end == std::string_view::npos ? maps.size() : end + 1);
 
         // address perms offset device inode path; the path may hold blanks.
-        for (int field = 0; field < 5; ++field) {
+        NextField(line);
+        const std::string_view permissions = NextField(line);
+        if (permissions.size() < 3 || permissions[2] != 'x') {
+            continue;
+        }
+        for (int field = 0; field < 3; ++field) {
             NextField(line);
         }
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             line.remove_prefix(1);
         }
-        if (line.empty() || line.front() != '/') {
-            continue;
-        }
-        if (seen.insert(line).second) {
-            files.emplace_back(line);
-        }
+        AddModule(line, seen, files);
+    }
+}
+
+void CollectModuleFiles(const std::vector<std::string>& executableMappings, std::string_view executable,
+                        std::vector<std::string>& files)
+{
+    std::unordered_set<std::string_view> seen;
+    StartModules(executable, seen, files);
+    for (const std::string& mapping : executableMappings) {
+        AddModule(mapping, seen, files);
     }
 }
 

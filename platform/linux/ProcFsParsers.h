@@ -52,10 +52,17 @@ std::string JoinCommandLine(std::string_view raw);
 // The first argument of /proc/PID/cmdline (up to its first zero).
 std::string_view FirstArgument(std::string_view raw);
 
-// The files mapped into a process as listed by /proc/PID/maps: the executable first,
-// then every other mapped file once, in address order. Anonymous and special
-// mappings ([heap], [vdso], ...) are left out.
-void CollectMappedFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files);
+// The modules of a process from /proc/PID/maps: the executable first, then every
+// other file mapped with execute permission once, in the order they first appear.
+// Files mapped only as data (locale archives, caches, fonts, message catalogues),
+// anonymous and special mappings ([heap], [vdso], ...) and shared memory that has no
+// file (memfd, System V segments, shared anonymous memory) are no modules.
+void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files);
+
+// The same from the names of the file mappings with execute permission alone, in
+// address order (as the maps file's query call gives them).
+void CollectModuleFiles(const std::vector<std::string>& executableMappings, std::string_view executable,
+                        std::vector<std::string>& files);
 
 // The part of a path after its last "/".
 std::string_view BaseName(std::string_view path);

@@ -2,12 +2,14 @@
 #include "platform/linux/ProcFsRead.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 
 namespace sys::procfs {
 
@@ -66,6 +68,12 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
     if (!file.Valid()) {
         return ResultOfErrno(errno);
     }
+    return ReadOpenFile(file.Get(), buffer, maxBytes, end);
+}
+
+ProcResult ReadOpenFile(int fd, std::string& buffer, std::size_t maxBytes, ReadEnd end)
+{
+    buffer.clear();
     if (buffer.capacity() < 4096) {
         buffer.reserve(4096);
     }
@@ -78,7 +86,7 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
             const std::size_t grown = std::min(maxBytes, std::max<std::size_t>(buffer.capacity(), used * 2));
             buffer.resize(std::max(grown, used + 1));
         }
-        const ssize_t got = ::read(file.Get(), buffer.data() + used, buffer.size() - used);
+        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -97,6 +105,65 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
     }
     buffer.resize(used);
     return ProcResult::Ok;
+}
+
+namespace {
+
+// The maps file's query call, as the kernel's interface defines it (Linux 6.11); the
+// build's kernel headers may be older. Each call finds the first mapping at or after an
+// address that matches the flags.
+struct MapsQuery {
+    std::uint64_t size;
+    std::uint64_t queryFlags;
+    std::uint64_t queryAddress;
+    std::uint64_t start;  // out: the mapping found
+    std::uint64_t end;
+    std::uint64_t flags;
+    std::uint64_t pageSize;
+    std::uint64_t offset;
+    std::uint64_t inode;
+    std::uint32_t deviceMajor;
+    std::uint32_t deviceMinor;
+    std::uint32_t nameSize;  // in: room for the name; out: its size, terminator included
+    std::uint32_t buildIdSize;
+    std::uint64_t nameAddress;
+    std::uint64_t buildIdAddress;
+};
+static_assert(sizeof(MapsQuery) == 104);
+
+constexpr std::uint64_t kQueryExecutable = 0x04;
+constexpr std::uint64_t kQueryCoveringOrNext = 0x10;
+constexpr std::uint64_t kQueryFileBacked = 0x20;
+constexpr unsigned long kMapsQueryCall = _IOWR('f', 17, MapsQuery);
+
+}  // namespace
+
+bool QueryExecutableMappings(int mapsFd, std::vector<std::string>& names)
+{
+    names.clear();
+    // A path has fewer than PATH_MAX bytes; a file that was removed has " (deleted)" more.
+    char name[PATH_MAX + 64];
+    std::uint64_t address = 0;
+    for (bool first = true;; first = false) {
+        MapsQuery query{};
+        query.size = sizeof(query);
+        query.queryFlags = kQueryCoveringOrNext | kQueryFileBacked | kQueryExecutable;
+        query.queryAddress = address;
+        query.nameAddress = reinterpret_cast<std::uintptr_t>(name);
+        query.nameSize = sizeof(name);
+        if (::ioctl(mapsFd, kMapsQueryCall, &query) != 0) {
+            // No call: the text is read instead. Otherwise the end of the mappings, or
+            // of the process.
+            return !(first && (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP));
+        }
+        if (query.nameSize > 0 && query.nameSize <= sizeof(name)) {
+            names.emplace_back(name, query.nameSize - 1);
+        }
+        if (query.end <= address) {
+            return true;  // never the same mapping twice
+        }
+        address = query.end;
+    }
 }
 
 ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
@@ -39,6 +40,15 @@ enum class ReadEnd { EndOfFile, ShortRead };
 // capacity between reads.
 ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24,
                       ReadEnd end = ReadEnd::EndOfFile);
+
+// The same for a file already open, read from where it stands.
+ProcResult ReadOpenFile(int fd, std::string& buffer, std::size_t maxBytes = 1u << 24, ReadEnd end = ReadEnd::EndOfFile);
+
+// The names of the file mappings with execute permission, in address order, asked of
+// an open maps file with its query call (Linux 6.11 on): the kernel then looks at the
+// executable mappings alone instead of writing out every mapping as text. False, with
+// nothing read from the file, where the call is missing.
+bool QueryExecutableMappings(int mapsFd, std::vector<std::string>& names);
 
 // Reads a symbolic link below a directory into target; a link of PATH_MAX bytes or
 // more, which neither the kernel nor a file system holds, fails.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -190,6 +191,85 @@ std::string PasswdName(uid_t uid)
 {
     const passwd* user = ::getpwuid(uid);
     return user != nullptr && user->pw_name != nullptr ? user->pw_name : "";
+}
+
+std::string RunAs(uid_t uid, const std::function<std::string()>& checks)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return "no pipe\n";
+    }
+    const pid_t checker = ::fork();
+    if (checker < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return "no fork\n";
+    }
+    if (checker == 0) {
+        ::close(report[0]);
+        std::string failures;
+        const passwd* user = ::getpwuid(uid);
+        const gid_t gid = user != nullptr ? user->pw_gid : uid;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            failures = "could not become uid " + std::to_string(uid) + "\n";
+        } else {
+            failures = checks();
+        }
+        for (std::size_t done = 0; done < failures.size();) {
+            const ssize_t put = ::write(report[1], failures.data() + done, failures.size() - done);
+            if (put <= 0 && errno != EINTR) {
+                break;
+            }
+            done += put > 0 ? static_cast<std::size_t>(put) : 0;
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string failures;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = ::read(report[0], buffer, sizeof(buffer));
+        if (got > 0) {
+            failures.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(checker, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        failures += "the checks as uid " + std::to_string(uid) + " did not end normally\n";
+    }
+    return failures;
+}
+
+std::map<DWORD, PsProcess> Ps()
+{
+    std::map<DWORD, PsProcess> processes;
+    FILE* ps = ::popen("ps -ww -eo pid=,ppid=,euid=,user:64=,args= 2>/dev/null", "r");
+    if (ps == nullptr) {
+        return processes;
+    }
+    std::string output;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), ps)) > 0;) {
+        output.append(buffer, got);
+    }
+    ::pclose(ps);
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        unsigned long pid = 0;
+        PsProcess process;
+        if (!(fields >> pid >> process.parentProcessId >> process.uid >> process.user)) {
+            continue;
+        }
+        std::getline(fields >> std::ws, process.args);
+        processes.emplace(static_cast<DWORD>(pid), std::move(process));
+    }
+    return processes;
 }
 
 }  // namespace live

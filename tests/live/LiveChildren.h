@@ -6,7 +6,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,59 @@ std::string Joined(const std::vector<std::string>& argv);
 
 // The passwd name of a uid, empty when it has none.
 std::string PasswdName(uid_t uid);
+
+// Failures collected as text, for checks that run where gtest cannot report them (a
+// child process that has become another user).
+class CFailures {
+public:
+    template <typename A, typename B>
+    void Equal(const A& actual, const B& expected, const std::string& what)
+    {
+        if (!(actual == expected)) {
+            Add(what + ": not as expected");
+        }
+    }
+    void True(bool condition, const std::string& what)
+    {
+        if (!condition) {
+            Add(what);
+        }
+    }
+    // The first failures in full, then how many more: a fault that hits every process
+    // stays readable.
+    std::string Text() const
+    {
+        return m_count <= kShown ? m_text.str() : m_text.str() + "... and " + std::to_string(m_count - kShown) + " more\n";
+    }
+
+private:
+    void Add(const std::string& failure)
+    {
+        if (++m_count <= kShown) {
+            m_text << failure << "\n";
+        }
+    }
+
+    static constexpr std::size_t kShown = 30;
+    std::ostringstream m_text;
+    std::size_t m_count = 0;
+};
+
+// Runs checks in a child process that has become user uid (its group, no others) and
+// returns the failures they reported; the parent, root, waits for it.
+std::string RunAs(uid_t uid, const std::function<std::string()>& checks);
+
+// A process as `ps -eo pid,ppid,user,args` shows it (the user column wide enough for
+// every name, the arguments not cut).
+struct PsProcess {
+    DWORD parentProcessId = 0;
+    std::uint32_t uid = 0;
+    std::string user;  // the uid's digits where ps knows no name
+    std::string args;
+
+    bool operator==(const PsProcess&) const = default;
+};
+std::map<DWORD, PsProcess> Ps();
 
 template <typename AfterStep>
 std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options, AfterStep afterStep)

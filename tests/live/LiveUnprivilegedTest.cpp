@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What an ordinary user sees: its own processes in full, other users' processes
-// as the security restriction (PSAPI) or their bare name (Toolhelp). Run as root, the
-// checks run in a child that has become "nobody"; run as another user, in place.
+// What an ordinary user sees: its own processes in full; of other users' processes
+// what ps sees (command line, owner, times, memory), but nothing that needs the right
+// to read their memory (the executable's path, the modules). Run as root, the checks
+// run in a child that has become "nobody"; run as another user, in place.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,34 +20,20 @@
 namespace {
 
 constexpr std::uint32_t kOptions = EngineOption::Owner | EngineOption::CommandLine | EngineOption::Modules;
+constexpr DWORD kAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
-class CFailures {
-public:
-    template <typename A, typename B>
-    void Equal(const A& actual, const B& expected, const std::string& what)
-    {
-        if (!(actual == expected)) {
-            m_text << what << ": not as expected\n";
-        }
-    }
-    void True(bool condition, const std::string& what)
-    {
-        if (!condition) {
-            m_text << what << "\n";
-        }
-    }
-    std::string Text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
+// Another user's process and what it shows to an ordinary user.
+struct OtherProcess {
+    DWORD processId = 0;
+    std::wstring owner;
+    std::wstring commandLine;
+    std::wstring toolhelpName;  // empty: any bare name
 };
 
-// The checks, run by a user other than root. otherUsersProcess is a process of another
-// user and otherUsersName its expected Toolhelp name (empty: any bare name).
-std::string CheckAsOrdinaryUser(const live::CDeepProgram& program, DWORD otherUsersProcess,
-                                const std::wstring& otherUsersName)
+// The checks, run by a user other than root.
+std::string CheckAsOrdinaryUser(const live::CDeepProgram& program, const OtherProcess& other)
 {
-    CFailures check;
+    live::CFailures check;
     const std::vector<std::string> arguments = live::WaitingShellArguments(program.Path());
     auto started = live::CChild::Start(program.Path(), arguments);
     if (!started) {
@@ -69,36 +52,53 @@ std::string CheckAsOrdinaryUser(const live::CDeepProgram& program, DWORD otherUs
             check.Equal(mine->accountName, account, where + "own child's owner");
             check.Equal(mine->commandLine, live::Wide(live::Joined(arguments)), where + "own child's command line");
             check.True(mine->creationTime != 0, where + "own child's creation time");
-            check.True(!mine->modules.empty(), where + "own child's modules");
+            check.True(!mine->modules.empty() && mine->modules.front() == mine->fileName, where + "own child's modules");
         }
-        const live::Record* other = live::Find(records, otherUsersProcess);
-        check.True(other != nullptr, where + "other user's process not listed");
-        if (other == nullptr) {
+        const live::Record* theirs = live::Find(records, other.processId);
+        check.True(theirs != nullptr, where + "other user's process not listed");
+        if (theirs == nullptr) {
             continue;
         }
+        // Opened, but its first module cannot be read: the name is what each back end
+        // gives then.
         if (backEnd == EnumMethod::Psapi) {
-            check.Equal(other->fileName, std::wstring(L"N/A (security restriction) (error = 5)"),
-                        where + "other user's process name");
-        } else if (!otherUsersName.empty()) {
-            check.Equal(other->fileName, otherUsersName, where + "other user's process name");
+            check.Equal(theirs->fileName, std::wstring(L"N/A (error)"), where + "other user's process name");
+        } else if (!other.toolhelpName.empty()) {
+            check.Equal(theirs->fileName, other.toolhelpName, where + "other user's process name");
         } else {
-            check.True(!other->fileName.empty() && other->fileName.find(L'/') == std::wstring::npos &&
-                           !other->fileName.starts_with(L"N/A"),
+            check.True(!theirs->fileName.empty() && theirs->fileName.find(L'/') == std::wstring::npos &&
+                           !theirs->fileName.starts_with(L"N/A"),
                        where + "other user's process has no bare name");
         }
-        check.Equal(other->accountName, std::wstring(), where + "other user's owner");
-        check.True(!other->hasCommandLine, where + "other user's command line");
-        check.Equal(other->creationTime, std::uint64_t{0}, where + "other user's creation time");
-        check.True(other->modules.empty(), where + "other user's modules");
+        check.Equal(theirs->accountName, other.owner, where + "other user's owner");
+        check.True(theirs->hasCommandLine, where + "other user's command line missing");
+        check.Equal(theirs->commandLine, other.commandLine, where + "other user's command line");
+        check.True(theirs->creationTime != 0, where + "other user's creation time");
+        check.True(theirs->workingSetSize != 0, where + "other user's working set");
+        check.True(theirs->modules.empty(), where + "other user's modules");
     }
 
+    // The calls themselves: the process opens; its executable and modules are refused
+    // as the kernel refuses them.
     sys::SetLastError(0);
-    check.Equal(sys::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, otherUsersProcess), INVALID_HANDLE_VALUE,
+    check.Equal(sys::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, other.processId), INVALID_HANDLE_VALUE,
                 "module snapshot of the other user's process");
     check.Equal(sys::GetLastError(), ERROR_ACCESS_DENIED, "module snapshot error");
-    check.Equal(sys::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, otherUsersProcess),
-                HANDLE{nullptr}, "open of the other user's process");
-    check.Equal(sys::GetLastError(), ERROR_ACCESS_DENIED, "open error");
+    HANDLE process = sys::OpenProcess(kAccess, FALSE, other.processId);
+    check.True(process != nullptr, "open of the other user's process");
+    if (process != nullptr) {
+        HMODULE first = nullptr;
+        DWORD needed = 0;
+        check.Equal(sys::KestroveModules(process, &first, sizeof(first), &needed), FALSE, "other user's module list");
+        check.Equal(sys::GetLastError(), ERROR_ACCESS_DENIED, "module list error");
+        wchar_t name[256];
+        check.Equal(sys::GetModuleFileNameExW(process, nullptr, name, 256), DWORD{0}, "other user's executable");
+        check.Equal(sys::GetLastError(), ERROR_ACCESS_DENIED, "executable error");
+        FILETIME times[4];
+        check.True(sys::GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]) != FALSE,
+                   "other user's process times");
+        check.True(sys::CloseHandle(process) != FALSE, "close");
+    }
     return check.Text();
 }
 
@@ -114,48 +114,31 @@ protected:
     live::CDeepProgram m_program;
 };
 
-TEST_F(LiveUnprivilegedTest, OtherUsersProcessesCannotBeOpened)
+TEST_F(LiveUnprivilegedTest, OtherUsersProcessesShowWhatPsShowsButNotTheirModules)
 {
     if (::geteuid() != 0) {
-        // Already an ordinary user: the first process belongs to root.
-        EXPECT_EQ(CheckAsOrdinaryUser(m_program, 1, L""), "");
+        // Already an ordinary user: the first process belongs to another, root.
+        const auto ps = live::Ps();
+        const auto first = ps.find(1);
+        ASSERT_NE(first, ps.end());
+        if (first->second.uid == ::geteuid()) {
+            GTEST_SKIP() << "the first process is this user's own";
+        }
+        const std::wstring owner = first->second.uid == 0 ? L"SYSTEM" : live::Wide(first->second.user);
+        EXPECT_EQ(CheckAsOrdinaryUser(m_program, {1, owner, live::Wide(first->second.args), L""}), "");
         return;
     }
     const uid_t nobody = 65534;
     ASSERT_FALSE(live::PasswdName(nobody).empty());
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t checker = ::fork();
-    ASSERT_GE(checker, 0);
-    if (checker == 0) {
-        ::close(report[0]);
-        std::string failures;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-            failures = "could not become nobody\n";
-        } else {
-            // This test program, still root's, is the other user's process: its
-            // snapshot name is its executable's base name, taken from its arguments.
-            failures = CheckAsOrdinaryUser(m_program, static_cast<DWORD>(::getppid()), L"kestrove_live_tests");
-        }
-        (void)!::write(report[1], failures.data(), failures.size());
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string failures;
-    char buffer[512];
-    for (;;) {
-        const ssize_t got = ::read(report[0], buffer, sizeof(buffer));
-        if (got > 0) {
-            failures.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(checker, &status, 0), checker);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(failures, "");
+    // root's process, started here: its snapshot name is the base name of its first
+    // argument, as its executable cannot be read.
+    const std::vector<std::string> arguments = live::WaitingShellArguments(m_program.Path());
+    auto started = live::CChild::Start(m_program.Path(), arguments);
+    ASSERT_TRUE(started.has_value());
+    live::CChild roots(std::move(*started));
+    const OtherProcess other{static_cast<DWORD>(roots.Pid()), L"SYSTEM", live::Wide(live::Joined(arguments)),
+                             L"kestrove-child"};
+    EXPECT_EQ(live::RunAs(nobody, [&] { return CheckAsOrdinaryUser(m_program, other); }), "");
 }
 
 }  // namespace

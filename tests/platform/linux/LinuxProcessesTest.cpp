@@ -42,12 +42,13 @@ std::string Status(unsigned uid, bool memory, unsigned hwm = 0, unsigned rss = 0
     return text;
 }
 
-std::string MapsLine(const std::string& path)
+// A mapping of a file, executable unless said otherwise.
+std::string MapsLine(const std::string& path, const char* permissions = "r-xp")
 {
     static unsigned long address = 0x10000;
     address += 0x1000;
     char line[128];
-    std::snprintf(line, sizeof(line), "%lx-%lx r--p 00000000 08:01 77 ", address, address + 0x1000);
+    std::snprintf(line, sizeof(line), "%lx-%lx %s 00000000 08:01 77 ", address, address + 0x1000, permissions);
     return line + path + "\n";
 }
 
@@ -66,7 +67,8 @@ protected:
 
         Process("1", Stat("1", "init", 'S', 0, 0x400100, 250, 50, 100), Status(0, true, 2048, 1024),
                 "/sbin/init\0splash\0"s, "/sbin/init",
-                MapsLine("/sbin/init") + MapsLine("/lib/libc.so.6") + MapsLine("/usr/lib/with space.so"));
+                MapsLine("/sbin/init") + MapsLine("/usr/lib/locale/locale-archive", "r--p") +
+                    MapsLine("/lib/libc.so.6") + MapsLine("/usr/lib/with space.so"));
         Process("2", Stat("2", "kthreadd", 'S', 0, 0x208040, 0, 3, 1), Status(0, false), "", "", "");
         std::string maps = MapsLine("/opt/my app/run");
         for (int i = 0; i < 300; ++i) {
@@ -389,8 +391,9 @@ TEST_F(LinuxProcessesTest, ModuleSnapshotReadsMapsOnlyPastTheExecutable)
     EXPECT_TRUE(m_processes->CloseHandle(snapshot));
 
     // The first module needs nothing but the executable: a process without maps
-    // still has it, and the walk ends after it.
+    // still has it, and the walk ends after it. (Looked at afresh: a moment later.)
     fs::remove(m_root / "1" / "maps");
+    m_now += 101;
     snapshot = m_processes->CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 1);
     ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(m_processes->Module32FirstW(snapshot, &entry));
@@ -410,26 +413,102 @@ TEST_F(LinuxProcessesTest, ModuleSnapshotReadsMapsOnlyPastTheExecutable)
     EXPECT_EQ(m_processes->OpenHandles(), 0u);
 }
 
-TEST_F(LinuxProcessesTest, FilesVanishingAfterTheOpenGiveFailuresNotStaleValues)
+TEST_F(LinuxProcessesTest, FilesVanishingAfterTheOpenGiveFailuresForWhatWasNotReadYet)
 {
+    // The process ends right after the open, which read its stat: its times stand as
+    // read then, everything else is gone with it.
     HANDLE process = Open(300);
     ASSERT_NE(process, nullptr);
-    for (const char* file : {"stat", "status", "cmdline", "maps"}) {
+    for (const char* file : {"stat", "status", "cmdline", "maps", "exe"}) {
         fs::remove(m_root / "300" / file);
     }
     FILETIME creation{}, exit{}, kernel{}, user{};
-    EXPECT_FALSE(m_processes->GetProcessTimes(process, &creation, &exit, &kernel, &user));
-    EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(m_processes->GetProcessTimes(process, &creation, &exit, &kernel, &user));
+    EXPECT_EQ(kernel.dwLowDateTime, 8ull * 10000000 / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)));
     bool present = true;
-    EXPECT_EQ(CommandLine(process, present), L"<query failed>");
+    EXPECT_EQ(CommandLine(process, present), L"");
+    EXPECT_FALSE(present);
     PROCESS_MEMORY_COUNTERS counters{};
     EXPECT_FALSE(m_processes->GetProcessMemoryInfo(process, &counters, sizeof(counters)));
+    EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
     HANDLE token = nullptr;
     EXPECT_FALSE(m_processes->OpenProcessToken(process, TOKEN_READ, &token));
     HMODULE module = nullptr;
     DWORD needed = 0;
     EXPECT_FALSE(m_processes->KestroveModules(process, &module, sizeof(module), &needed));
     EXPECT_TRUE(m_processes->CloseHandle(process));
+
+    // Opened again a moment later: gone.
+    m_now += 101;
+    EXPECT_EQ(Open(300), nullptr);
+    EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(m_processes->OpenHandles(), 0u);
+}
+
+TEST_F(LinuxProcessesTest, OneStepOfAWalkReadsEachFileOnceForAllItsCalls)
+{
+    // The snapshot step, the module snapshot and the open of one process, one right
+    // after the other, make one record: they see the files as first read, even when
+    // the files change in between. A moment later they are read anew.
+    HANDLE snapshot = m_processes->CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    ASSERT_TRUE(m_processes->Process32FirstW(snapshot, &entry));
+    ASSERT_TRUE(m_processes->Process32NextW(snapshot, &entry));
+    ASSERT_TRUE(m_processes->Process32NextW(snapshot, &entry));
+    ASSERT_EQ(entry.th32ProcessID, 300u);
+    EXPECT_EQ(entry.th32ParentProcessID, 1u);
+
+    const auto change = [this] {
+        Write(fs::path("300") / "stat", Stat("300", "run", 'S', 7, 0x400100, 70, 80, 5000));
+        Write(fs::path("300") / "status", Status(0, true, 1, 1));
+        Write(fs::path("300") / "cmdline", "/opt/other\0"s);
+        Write(fs::path("300") / "maps", MapsLine("/opt/other"));
+        fs::remove(m_root / "300" / "exe");
+        fs::create_symlink("/opt/other", m_root / "300" / "exe");
+    };
+    const auto look = [this](std::wstring& executable, std::uint64_t& userTicks, DWORD& parent,
+                             std::wstring& commandLine) {
+        HANDLE modules = m_processes->CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 300);
+        ASSERT_NE(modules, INVALID_HANDLE_VALUE);
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof(module);
+        ASSERT_TRUE(m_processes->Module32FirstW(modules, &module));
+        executable = module.szExePath;
+        EXPECT_TRUE(m_processes->CloseHandle(modules));
+        HANDLE process = Open(300);
+        ASSERT_NE(process, nullptr);
+        FILETIME t[4];
+        ASSERT_TRUE(m_processes->GetProcessTimes(process, &t[0], &t[1], &t[2], &t[3]));
+        userTicks = (std::uint64_t{t[3].dwHighDateTime} << 32 | t[3].dwLowDateTime) *
+                    static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)) / 10000000;
+        std::uint8_t basic[24] = {};
+        ULONG length = 0;
+        ASSERT_EQ(m_processes->NtQueryInformationProcess(process, ProcessBasicInformation, basic, 24, &length), 0);
+        std::memcpy(&parent, basic + 20, 4);
+        bool present = false;
+        commandLine = CommandLine(process, present);
+        EXPECT_TRUE(m_processes->CloseHandle(process));
+    };
+    change();
+    std::wstring executable;
+    std::uint64_t userTicks = 0;
+    DWORD parent = 0;
+    std::wstring commandLine;
+    look(executable, userTicks, parent, commandLine);
+    EXPECT_EQ(executable, L"/opt/my app/run");
+    EXPECT_EQ(userTicks, 7u);
+    EXPECT_EQ(parent, 1u);
+    // Not read by the snapshot step (the executable was known): read now.
+    EXPECT_EQ(commandLine, L"/opt/other");
+
+    m_now += 101;
+    look(executable, userTicks, parent, commandLine);
+    EXPECT_EQ(executable, L"/opt/other");
+    EXPECT_EQ(userTicks, 70u);
+    EXPECT_EQ(parent, 7u);
+    EXPECT_TRUE(m_processes->CloseHandle(snapshot));
     EXPECT_EQ(m_processes->OpenHandles(), 0u);
 }
 

@@ -98,7 +98,8 @@ protected:
     }
 
     // Files' own resources only: the package databases would answer for /bin/true.
-    CLinuxSystem m_system{PackageSources::None()};
+    std::uint64_t m_now = 5000;  // the version answers' clock, in milliseconds
+    CLinuxSystem m_system{PackageSources::None(), [this] { return m_now; }};
     CScopedSystem m_scope{m_system};
 };
 
@@ -235,11 +236,16 @@ TEST_F(LinuxVersionsTest, AChangedFileIsReadAgain)
     EXPECT_EQ(Text(Fetch(Wide(file)), british), L"Example Ltd");
     const std::size_t parsed = m_system.VersionParseCount();
 
-    // Same size and inode, other content: the modification time tells them apart.
+    // Same size and inode, other content: the modification time tells them apart,
+    // once the moment in which an answer for the path stands is over.
     const std::vector<std::uint8_t> other = ReadAll(kFixtures / "german-french.exe");
     ASSERT_EQ(other.size(), fs::file_size(file));
     WriteAll(file, other);
     SetModified(file, 1'000'000'001);
+    m_now += CLinuxVersions::kMomentMilliseconds;
+    EXPECT_EQ(Text(Fetch(Wide(file)), british), L"Example Ltd");
+    EXPECT_EQ(m_system.VersionParseCount(), parsed);
+    m_now += 1;
     const std::vector<std::uint8_t> data = Fetch(Wide(file));
     EXPECT_EQ(Text(data, french), L"Exemple SA");
     EXPECT_EQ(Text(data, british), L"<none>");
@@ -247,6 +253,7 @@ TEST_F(LinuxVersionsTest, AChangedFileIsReadAgain)
 
     // Touching it alone is a change as well.
     SetModified(file, 1'000'000'002);
+    m_now += CLinuxVersions::kMomentMilliseconds + 1;
     EXPECT_EQ(Text(Fetch(Wide(file)), french), L"Exemple SA");
     EXPECT_EQ(m_system.VersionParseCount(), parsed + 2);
 }

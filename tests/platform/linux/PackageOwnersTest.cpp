@@ -177,6 +177,45 @@ TEST(DpkgIndex, ADirectoryWithoutAStatusFileIsNoDatabase)
     EXPECT_EQ(Describe(index.Owner("/usr/bin/ls")), "-");
 }
 
+TEST(DpkgIndex, ListsLongerThanTheReadBufferAreReadWhole)
+{
+    // The lists are read in pieces: lines cut at a piece's end, a line longer than a
+    // piece and a last line without a line feed all count whole. Each package here
+    // lists far more than a piece; the other package's paths never cross over.
+    CScratch scratch("kestrove-long-lists");
+    const fs::path admin = scratch.Path() / "dpkg";
+    WriteText(admin / "status",
+              "Package: big\nStatus: install ok installed\nMaintainer: Big Team <big@example.org>\n"
+              "Description: many files\n\n"
+              "Package: next\nStatus: install ok installed\nMaintainer: Next One\nDescription: after it\n");
+    std::string big = "/.\n/usr\n/usr/share\n";
+    std::vector<std::string> bigPaths;
+    for (int i = 0; i < 20000; ++i) {
+        bigPaths.push_back("/usr/share/big/" + std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i));
+        big += bigPaths.back() + "\n";
+    }
+    const std::string longLine = "/usr/share/big/" + std::string(200000, 'y');
+    big += longLine + "\n/usr/share/big/last";
+    WriteText(admin / "info" / "big.list", big);
+    std::string next = "/.\n";
+    for (int i = 0; i < 5000; ++i) {
+        next += "/usr/lib/next/" + std::to_string(i) + ".so\n";
+    }
+    WriteText(admin / "info" / "next.list", next);
+
+    CDpkgIndex index;
+    ASSERT_TRUE(index.Load(admin.string(), CUsrMerge()));
+    EXPECT_EQ(index.PathCount(), 3u + 20000u + 2u + 1u + 5000u);
+    for (std::size_t i = 0; i < bigPaths.size(); i += 7) {
+        ASSERT_EQ(Describe(index.Owner(bigPaths[i])), "Big Team / many files") << bigPaths[i];
+    }
+    EXPECT_EQ(Describe(index.Owner(longLine)), "Big Team / many files");
+    EXPECT_EQ(Describe(index.Owner("/usr/share/big/last")), "Big Team / many files");
+    EXPECT_EQ(Describe(index.Owner("/usr/share/big/las")), "-");
+    EXPECT_EQ(Describe(index.Owner("/usr/lib/next/0.so")), "Next One / after it");
+    EXPECT_EQ(Describe(index.Owner("/usr/lib/next/4999.so")), "Next One / after it");
+}
+
 TEST(PackageOwners, DatabasesAreReadAtTheFirstQuestionOnly)
 {
     PackageSources sources;

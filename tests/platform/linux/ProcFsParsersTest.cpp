@@ -134,30 +134,42 @@ TEST(ProcFsCommandLine, ArgumentsJoinedByBlanks)
     EXPECT_EQ(sys::procfs::FirstArgument(""), "");
 }
 
-TEST(ProcFsMaps, ExecutableFirstThenEachFileOnceInAddressOrder)
+TEST(ProcFsMaps, ModulesAreTheExecutableThenEachFileMappedExecutableOnce)
 {
+    // A process as a desktop program looks: its data files (locale archive, gconv
+    // cache, a font, a message catalogue) are mapped too, but never executable, and a
+    // JIT's memfd and anonymous shared memory are executable but no files.
     const std::string maps =
-        "55d0c0000000-55d0c0002000 r--p 00000000 08:01 1234                       /usr/lib/libz.so.1\n"
+        "55d0bf000000-55d0bf002000 r--p 00000000 08:01 1234                       /usr/lib/libz.so.1\n"
         "55d0c0100000-55d0c0104000 r--p 00000000 08:01 1111                       /usr/bin/my tool\n"
         "55d0c0104000-55d0c0108000 r-xp 00004000 08:01 1111                       /usr/bin/my tool\n"
         "55d0c1000000-55d0c1021000 rw-p 00000000 00:00 0                          [heap]\n"
+        "7e0000000000-7e0000300000 r--p 00000000 08:01 5555                       /usr/lib/locale/locale-archive\n"
+        "7e0000400000-7e0000407000 r--s 00000000 08:01 5556                       /usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache\n"
+        "7e0000500000-7e0000520000 r--s 00000000 08:01 5557                       /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n"
+        "7e0000600000-7e0000604000 r--p 00000000 08:01 5558                       /usr/share/locale/de/LC_MESSAGES/coreutils.mo\n"
+        "7e0000700000-7e0000710000 r-xs 00000000 00:01 77                         /memfd:jit-code (deleted)\n"
+        "7e0000710000-7e0000720000 rw-s 00000000 00:01 77                         /memfd:jit-code (deleted)\n"
+        "7e0000800000-7e0000801000 r-xs 00000000 00:01 78                         /dev/zero (deleted)\n"
+        "7e0000900000-7e0000901000 r-xs 00000000 00:01 79                         /SYSV00001234 (deleted)\n"
         "7f0000000000-7f0000028000 r--p 00000000 08:01 2222                       /usr/lib/x86_64-linux-gnu/libc.so.6\n"
         "7f0000028000-7f000019d000 r-xp 00028000 08:01 2222                       /usr/lib/x86_64-linux-gnu/libc.so.6\n"
         "7f00001a0000-7f00001a4000 rw-p 00000000 00:00 0 \n"
-        "7f00001b0000-7f00001b1000 r--p 00000000 08:01 3333                       /tmp/gone.so (deleted)\n"
+        "7f00001b0000-7f00001b1000 r-xp 00000000 08:01 3333                       /tmp/replaced lib.so (deleted)\n"
         "7f00001c0000-7f00001c1000 rw-p 00000000 00:00 0                          [anon:glibc]\n"
-        "7f00001d0000-7f00001d2000 r--p 00000000 08:01 1234                       /usr/lib/libz.so.1\n"
+        "7f00001d0000-7f00001d2000 r-xp 00002000 08:01 1234                       /usr/lib/libz.so.1\n"
+        "7f00001e0000-7f00001e2000 r-xp 00000000 08:01 1234                       /usr/lib/libz.so.1\n"
         "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]\n"
         "7ffd00100000-7ffd00102000 r-xp 00000000 00:00 0                          [vdso]\n"
-        "7ffd00200000-7ffd00201000 r--p 00000000 08:01 4444 /lib64/ld-linux-x86-64.so.2";  // no final newline
+        "7ffd00200000-7ffd00201000 r-xp 00000000 08:01 4444 /lib64/ld-linux-x86-64.so.2";  // no final newline
     std::vector<std::string> files = {"left over"};
-    sys::procfs::CollectMappedFiles(maps, "/usr/bin/my tool", files);
-    const std::vector<std::string> expected = {"/usr/bin/my tool", "/usr/lib/libz.so.1",
-                                               "/usr/lib/x86_64-linux-gnu/libc.so.6", "/tmp/gone.so (deleted)",
+    sys::procfs::CollectModuleFiles(maps, "/usr/bin/my tool", files);
+    const std::vector<std::string> expected = {"/usr/bin/my tool", "/usr/lib/x86_64-linux-gnu/libc.so.6",
+                                               "/tmp/replaced lib.so (deleted)", "/usr/lib/libz.so.1",
                                                "/lib64/ld-linux-x86-64.so.2"};
     EXPECT_EQ(files, expected);
 
-    sys::procfs::CollectMappedFiles("", "/bin/true", files);
+    sys::procfs::CollectModuleFiles("", "/bin/true", files);
     EXPECT_EQ(files, std::vector<std::string>{"/bin/true"});
 }
 
