@@ -76,6 +76,9 @@ public:
     HRESULT CoInitialize(LPVOID reserved) override;
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
     void CoUninitialize() override;
+
+    // --- Security Center: WMI's root\SecurityCenter2 ---
+    bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override;
 };
 
 // The Windows system; the programs install it at start.
