@@ -77,7 +77,7 @@ MachineContext MakeMachineContext(const CliOptions& cli)
     context.programVersion = KESTROVE_VERSION;
     context.baseTables = cli.baseTables;
     for (const std::string& file : cli.signatureFiles) {
-        context.signatureFiles.push_back(sys::CodePageToWide(file));
+        context.signatureFiles.push_back(ArgumentText(file));
     }
     if (!cli.baseTables) {
         const std::filesystem::path user = UserSignatureFile();
@@ -106,10 +106,10 @@ OutputFormat ChooseFormat(const CliOptions& cli)
     return cli.format;
 }
 
-// A message in the user's code page, with its line end.
+// A message about the arguments or a file, with its line end.
 void WriteMessage(StandardStream stream, const std::string& message)
 {
-    WriteText(stream, sys::CodePageToWide(message + "\n"));
+    WriteText(stream, ArgumentText(message + "\n"));
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
 
     CliOptions cli;
     std::string error;
-    if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), cli, error)) {
+    if (!ParseCliOptions(ProgramArguments(argc, argv), cli, error)) {
         WriteMessage(StandardStream::Error, error);
         return 2;
     }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,63 @@ TEST_F(EmulatedCli, EveryModeAndFormatGivesTheSameBytesOnEverySystem)
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(format)), golden);
             EXPECT_EQ(run.err, "Number of processes: " + std::string(count) + "\n");
+        }
+    }
+}
+
+// The machine-readable forms of the saved report: what depends on the machine (its
+// name, the time, the user, the system and its walk, the firewall and the products
+// registered with Security Center) set aside, the same bytes on every system. The JSON
+// is checked to be written as its own compact form, so that comparing it parsed with
+// those members nulled compares the rest byte for byte.
+std::string WithoutMachineMembers(const std::string& out)
+{
+    using Json = nlohmann::ordered_json;
+    Json document = Json::parse(out, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << out.substr(0, 300);
+    EXPECT_EQ(out, document.dump() + "\n");
+    for (const char* member : {"host", "time", "user", "system", "backEnd", "firewall", "registeredProducts"}) {
+        if (document.contains(member)) {
+            document[member] = nullptr;
+        }
+    }
+    return document.dump(1) + "\n";
+}
+
+std::string WithoutMachineSamples(const std::string& out)
+{
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* sample : {"kestrove_listing_timestamp_seconds ", "kestrove_firewall_enabled{",
+                                   "kestrove_firewall_error{", "kestrove_registered_product_enabled{",
+                                   "kestrove_registered_product_up_to_date{"}) {
+            if (line.starts_with(sample)) {
+                line = std::string(sample) + "...";
+            }
+        }
+        const std::size_t backEnd = line.starts_with("kestrove_info{") ? line.find("backend=\"") : std::string::npos;
+        if (backEnd != std::string::npos) {
+            line.replace(backEnd, line.find('"', backEnd + 9) + 1 - backEnd, "backend=...");
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST_F(EmulatedCli, MachineFormatsGiveTheSameBytesOnEverySystem)
+{
+    for (const char* mode : {"simple", "processes", "services", "modules", "services-only"}) {
+        for (const std::string format : {"json", "prometheus"}) {
+            SCOPED_TRACE(std::string(mode) + " " + format);
+            const std::string extension = format == "json" ? ".json" : ".prom";
+            const std::string golden =
+                ReadFile(fs::path(KESTROVE_TEST_DATA) / "cli" / "machine" / (std::string(mode) + extension));
+            ASSERT_FALSE(golden.empty());
+            const CliRun run =
+                RunCli(m_dir.Path(), {"--emulation", "--mode", mode, "--pid", "--parent-pid", "--format", format});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(format == "json" ? WithoutMachineMembers(run.out) : WithoutMachineSamples(run.out), golden);
         }
     }
 }

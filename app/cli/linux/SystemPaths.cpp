@@ -3,9 +3,21 @@
 
 #include <system_error>
 
+#include "platform/System.h"
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 std::filesystem::path PathOfArgument(const std::string& argument)
 {
     return std::filesystem::path(argument);
+}
+
+std::wstring ArgumentText(const std::string& text)
+{
+    return sys::CodePageToWide(text);
 }
 
 std::string ShownPath(const std::filesystem::path& path)

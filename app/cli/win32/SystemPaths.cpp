@@ -3,25 +3,14 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <chrono>
 #include <thread>
 
-namespace {
+#include "platform/Utf8.h"
 
-std::string CodePageText(std::wstring_view text)
-{
-    if (text.empty() || text.size() > 0x7FFFFFFF) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
+namespace {
 
 // The system's own words for an error, on one line.
 std::string ErrorText(DWORD code)
@@ -35,29 +24,71 @@ std::string ErrorText(DWORD code)
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
         text.pop_back();
     }
-    return text.empty() ? "error " + std::to_string(code) : CodePageText(text);
+    return text.empty() ? "error " + std::to_string(code) : sys::WideToUtf8(text);
 }
 
-}  // namespace
-
-std::filesystem::path PathOfArgument(const std::string& argument)
+std::wstring AnsiToWide(const char* text)
 {
-    if (argument.empty() || argument.size() > 0x7FFFFFFF) {
-        return {};
-    }
-    const int length = static_cast<int>(argument.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, argument.data(), length, nullptr, 0);
-    if (units <= 0) {
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 1) {
         return {};
     }
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, argument.data(), length, wide.data(), units);
-    return std::filesystem::path(wide);
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
+// Frees what CommandLineToArgvW hands out.
+class CArgumentList {
+public:
+    CArgumentList() : m_list(::CommandLineToArgvW(::GetCommandLineW(), &m_count)) {}
+    ~CArgumentList() { ::LocalFree(m_list); }
+    CArgumentList(const CArgumentList&) = delete;
+    CArgumentList& operator=(const CArgumentList&) = delete;
+
+    int Count() const { return m_list != nullptr ? m_count : 0; }
+    const wchar_t* At(int index) const { return m_list[index]; }
+
+private:
+    int m_count = 0;
+    LPWSTR* m_list;
+};
+
+}  // namespace
+
+// The C runtime's argv holds the arguments in the ANSI code page, where a character
+// the code page lacks is lost; the wide command line keeps it. Split as the runtime
+// splits it; should that fail, argv is all there is.
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    const CArgumentList wide;
+    std::vector<std::string> arguments;
+    if (wide.Count() == argc) {
+        for (int i = 1; i < wide.Count(); ++i) {
+            arguments.push_back(sys::WideToUtf8(wide.At(i)));
+        }
+        return arguments;
+    }
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(sys::WideToUtf8(AnsiToWide(argv[i])));
+    }
+    return arguments;
+}
+
+std::filesystem::path PathOfArgument(const std::string& argument)
+{
+    return std::filesystem::path(sys::Utf8ToWide(argument));
+}
+
+std::wstring ArgumentText(const std::string& text)
+{
+    return sys::Utf8ToWide(text);
 }
 
 std::string ShownPath(const std::filesystem::path& path)
 {
-    return CodePageText(path.native());
+    return sys::WideToUtf8(path.native());
 }
 
 // MoveFileExW renames within the folder in one step, as rename(2) does. A reader that

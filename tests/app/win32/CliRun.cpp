@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwctype>
+
 #include "platform/Utf8.h"
 
 namespace {
@@ -34,18 +37,38 @@ std::wstring Quoted(const std::wstring& arg)
     return out + L"\"";
 }
 
+// The name of a "NAME=value" assignment, in capitals: Windows compares them so.
+std::wstring NameOf(const std::wstring& assignment)
+{
+    // A leading '=' belongs to the name (the current folders of drives, "=C:=...").
+    std::wstring name = assignment.substr(0, assignment.find(L'=', 1));
+    for (wchar_t& c : name) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    return name;
+}
+
 // This process's environment with the assignments added, as CreateProcessW takes it.
+// An added assignment replaces one of the same name: of two, the child sees the first.
 std::wstring Environment(const std::vector<std::string>& extraEnv)
 {
+    std::vector<std::wstring> added;
+    for (const std::string& assignment : extraEnv) {
+        added.push_back(sys::Utf8ToWide(assignment));
+    }
     std::wstring block;
     wchar_t* own = ::GetEnvironmentStringsW();
     for (const wchar_t* at = own; at != nullptr && *at != L'\0'; at += std::wcslen(at) + 1) {
+        const std::wstring name = NameOf(at);
+        if (std::any_of(added.begin(), added.end(), [&](const std::wstring& a) { return NameOf(a) == name; })) {
+            continue;
+        }
         block += at;
         block.push_back(L'\0');
     }
     ::FreeEnvironmentStringsW(own);
-    for (const std::string& assignment : extraEnv) {
-        block += sys::Utf8ToWide(assignment);
+    for (const std::wstring& assignment : added) {
+        block += assignment;
         block.push_back(L'\0');
     }
     block.push_back(L'\0');
