@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -40,17 +41,79 @@ std::wstring_view FieldText(const WCHAR (&field)[N])
     return std::wstring_view(field, static_cast<std::size_t>(end - field));
 }
 
-LPCVOID AddressOf(ADDRESS32 address)
+// An address of the layout's width.
+template <typename Layout>
+std::uint64_t AddressAt(const std::uint8_t* bytes, std::size_t offset)
 {
-    return reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address));
+    if constexpr (Layout::kAddressSize == 8) {
+        return sys::ReadLe64(bytes + offset);
+    } else {
+        return sys::ReadLe32(bytes + offset);
+    }
 }
 
-// Reads exactly size bytes of the other process; a shorter read is a failure.
-bool ReadExactly(HANDLE process, ADDRESS32 address, void* buffer, std::size_t size)
+// Reads size bytes of the other process into buffer; returns how many were read. An
+// address this build cannot express reads nothing.
+std::size_t ReadMemory(HANDLE process, std::uint64_t address, void* buffer, std::size_t size)
 {
+    if constexpr (sizeof(std::uintptr_t) < sizeof(address)) {
+        if (address > std::numeric_limits<std::uintptr_t>::max()) {
+            return 0;
+        }
+    }
     SIZE_T read = 0;
-    sys::ReadProcessMemory(process, AddressOf(address), buffer, size, &read);
-    return read == size;
+    sys::ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address)), buffer, size,
+                           &read);
+    return std::min<std::size_t>(read, size);
+}
+
+using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+
+// The environment block's address from the basic information, in the layout of the
+// build; the default address when the native query is missing (its status is not
+// looked at: a failed query leaves the default in place).
+template <typename Layout>
+std::uint64_t EnvironmentBlock(HANDLE process, QueryFn query)
+{
+    std::uint64_t address = Layout::kDefaultEnvironmentBlock;
+    if (query != nullptr) {
+        std::uint8_t basic[Layout::kBasicInformationSize] = {};
+        if constexpr (Layout::kAddressSize == 8) {
+            sys::WriteLe64(basic + Layout::kEnvironmentBlockAddressOffset, address);
+        } else {
+            sys::WriteLe32(basic + Layout::kEnvironmentBlockAddressOffset, static_cast<std::uint32_t>(address));
+        }
+        ULONG returned = 0;
+        query(process, ProcessBasicInformation, basic, Layout::kBasicInformationSize, &returned);
+        address = AddressAt<Layout>(basic, Layout::kEnvironmentBlockAddressOffset);
+    }
+    return address;
+}
+
+// Follows the environment block to the command line's raw UTF-16 text in one layout:
+// its maximum length in bytes, read up to where the memory ends. Empty when there is
+// none.
+template <typename Layout>
+std::vector<std::uint8_t> CommandLineBytes(HANDLE process, std::uint64_t environmentBlock)
+{
+    // A short read would leave bytes never read in the addresses below.
+    std::uint8_t block[Layout::kEnvironmentBlockSize];
+    if (ReadMemory(process, environmentBlock, block, sizeof(block)) != sizeof(block)) {
+        return {};
+    }
+    std::uint8_t parameters[Layout::kParametersSize];
+    const std::uint64_t parametersAddress = AddressAt<Layout>(block, Layout::kParametersAddressOffset);
+    if (ReadMemory(process, parametersAddress, parameters, sizeof(parameters)) != sizeof(parameters)) {
+        return {};
+    }
+    const std::uint16_t maximumLength = sys::ReadLe16(parameters + Layout::kCommandLineMaximumLengthOffset);
+    const std::uint64_t textAddress = AddressAt<Layout>(parameters, Layout::kCommandLineAddressOffset);
+    if (maximumLength == 0) {
+        return {};
+    }
+    std::vector<std::uint8_t> raw(maximumLength);
+    raw.resize(ReadMemory(process, textAddress, raw.data(), raw.size()));
+    return raw;
 }
 
 }  // namespace
@@ -523,46 +586,45 @@ void CKestrove::ReadProcessDetails(HANDLE process, CProcessEntry& record)
 
 void CKestrove::ReadCommandLine(HANDLE process, CProcessEntry& record)
 {
-    using Layout = sys::ProcessImageLayout;
-
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     if (!sys::GetVersionExW(&version) || version.dwMajorVersion < 5) {
         return;
     }
 
-    ADDRESS32 environmentBlock = Layout::kDefaultEnvironmentBlock;
+    QueryFn query = nullptr;
     if (HMODULE ntdll = sys::GetModuleHandleW(L"ntdll.dll")) {
-        using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-        if (auto query = Bind<QueryFn>(ntdll, "NtQueryInformationProcess")) {
-            std::uint8_t basic[Layout::kBasicInformationSize] = {};
-            std::memcpy(basic + Layout::kEnvironmentBlockAddressOffset, &environmentBlock, sizeof(environmentBlock));
-            ULONG returned = 0;
-            query(process, ProcessBasicInformation, basic, Layout::kBasicInformationSize, &returned);
-            environmentBlock = sys::ReadLe32(basic + Layout::kEnvironmentBlockAddressOffset);
+        query = Bind<QueryFn>(ntdll, "NtQueryInformationProcess");
+    }
+
+    // The image is read in the layout of the process's own pointer size. A 64-bit build
+    // sees a 32-bit process through its 32-bit environment block, whose address the
+    // native query gives only for such a process.
+    std::vector<std::uint8_t> raw;
+    if constexpr (sizeof(void*) == 8) {
+        ULONG_PTR wow64Block = 0;
+        if (query != nullptr &&
+            query(process, ProcessWow64Information, &wow64Block, sizeof(wow64Block), nullptr) >= 0 &&
+            wow64Block != 0) {
+            // Wine 8 answers with a flag instead of the address (no block lies in the
+            // first 64 KiB, which is never mapped); there the 32-bit block is in the
+            // page after the 64-bit one that the basic information names.
+            if (wow64Block < 0x10000) {
+                wow64Block =
+                    static_cast<ULONG_PTR>(EnvironmentBlock<sys::ProcessImageLayout64>(process, query) + 0x1000);
+            }
+            raw = CommandLineBytes<sys::ProcessImageLayout>(process, wow64Block);
+        } else {
+            raw = CommandLineBytes<sys::ProcessImageLayout64>(
+                process, EnvironmentBlock<sys::ProcessImageLayout64>(process, query));
         }
+    } else {
+        raw = CommandLineBytes<sys::ProcessImageLayout>(process,
+                                                        EnvironmentBlock<sys::ProcessImageLayout>(process, query));
     }
 
-    // A short read would leave bytes never read in the addresses below.
-    std::uint8_t block[Layout::kEnvironmentBlockSize];
-    if (!ReadExactly(process, environmentBlock, block, sizeof(block))) {
-        return;
-    }
-    std::uint8_t parameters[Layout::kParametersSize];
-    if (!ReadExactly(process, sys::ReadLe32(block + Layout::kParametersAddressOffset), parameters, sizeof(parameters))) {
-        return;
-    }
-    const std::uint16_t maximumLength = sys::ReadLe16(parameters + Layout::kCommandLineMaximumLengthOffset);
-    const ADDRESS32 textAddress = sys::ReadLe32(parameters + Layout::kCommandLineAddressOffset);
-    if (maximumLength == 0) {
-        return;
-    }
-
-    std::vector<std::uint8_t> raw(maximumLength);
-    SIZE_T read = 0;
-    sys::ReadProcessMemory(process, AddressOf(textAddress), raw.data(), raw.size(), &read);
     // Whole characters only: an odd last byte is half of one.
-    const std::size_t units = std::min<std::size_t>(read, raw.size()) / 2;
+    const std::size_t units = raw.size() / 2;
     if (units == 0) {
         return;
     }

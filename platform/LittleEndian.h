@@ -20,6 +20,11 @@ constexpr std::uint32_t ReadLe32(const std::uint8_t* at)
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
 }
 
+constexpr std::uint64_t ReadLe64(const std::uint8_t* at)
+{
+    return static_cast<std::uint64_t>(ReadLe32(at)) | (static_cast<std::uint64_t>(ReadLe32(at + 4)) << 32);
+}
+
 constexpr void WriteLe16(std::uint8_t* at, std::uint16_t value)
 {
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -29,6 +34,13 @@ constexpr void WriteLe16(std::uint8_t* at, std::uint16_t value)
 constexpr void WriteLe32(std::uint8_t* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+constexpr void WriteLe64(std::uint8_t* at, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) {
         at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
     }
 }

@@ -4,27 +4,41 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "platform/LittleEndian.h"
 #include "platform/Utf16.h"
 
 namespace sys {
 
-CProcessImage CProcessImage::WithCommandLine(std::wstring_view commandLine)
+namespace {
+
+// The command line's text in UTF-16 with its terminator, and its length without: a
+// UNICODE_STRING counts bytes in 16 bits, so a longer text is cut to whole units.
+std::vector<std::uint8_t> CommandLineText(std::wstring_view commandLine, std::uint16_t& length)
 {
-    using L = ProcessImageLayout;
     std::vector<std::uint8_t> text = WideToUtf16Le(commandLine);
-    // A UNICODE_STRING counts bytes in 16 bits; a longer text is cut to whole units.
     const std::size_t limit = 0xFFFC;
     if (text.size() > limit) {
         text.resize(limit);
     }
-    const auto length = static_cast<std::uint16_t>(text.size());
+    length = static_cast<std::uint16_t>(text.size());
     text.push_back(0);
     text.push_back(0);
+    return text;
+}
 
-    CProcessImage image;
+}  // namespace
+
+CProcessImage CProcessImage::WithCommandLine(std::wstring_view commandLine)
+{
+    using L = ProcessImageLayout;
+    std::uint16_t length = 0;
+    const std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
+
+    CProcessImage image(32);
     image.SetEnvironmentBlock(kEnvironmentBlock);
+    image.SetWow64EnvironmentBlock(kEnvironmentBlock);
     image.Write(kEnvironmentBlock, std::vector<std::uint8_t>(0x250, 0));
     image.WriteU32(kEnvironmentBlock + L::kParametersAddressOffset, kParameters);
     image.Write(kParameters, std::vector<std::uint8_t>(kParametersRegionSize, 0));
@@ -35,37 +49,80 @@ CProcessImage CProcessImage::WithCommandLine(std::wstring_view commandLine)
     return image;
 }
 
-void CProcessImage::Write(ADDRESS32 address, const std::vector<std::uint8_t>& bytes)
+CProcessImage CProcessImage::WithCommandLine64(std::wstring_view commandLine)
 {
-    if (bytes.empty()) {
+    using L = ProcessImageLayout64;
+    std::uint16_t length = 0;
+    const std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
+
+    CProcessImage image(64);
+    image.SetEnvironmentBlock(kEnvironmentBlock64);
+    image.Write(kEnvironmentBlock64, std::vector<std::uint8_t>(0x7c8, 0));
+    image.WriteU64(kEnvironmentBlock64 + L::kParametersAddressOffset, kParameters64);
+    image.Write(kParameters64, std::vector<std::uint8_t>(kParametersRegionSize64, 0));
+    image.WriteU16(kParameters64 + L::kCommandLineLengthOffset, length);
+    image.WriteU16(kParameters64 + L::kCommandLineMaximumLengthOffset, static_cast<std::uint16_t>(length + 2));
+    image.WriteU64(kParameters64 + L::kCommandLineAddressOffset, kCommandLineText64);
+    image.Write(kCommandLineText64, text);
+    return image;
+}
+
+CProcessImage CProcessImage::NativeWithCommandLine(std::wstring_view commandLine)
+{
+    if constexpr (sizeof(void*) == 8) {
+        return WithCommandLine64(commandLine);
+    } else {
+        CProcessImage image = WithCommandLine(commandLine);
+        image.SetWow64EnvironmentBlock(0);
+        return image;
+    }
+}
+
+// The first address past the space. The last byte of a 64-bit space is never mapped,
+// so that every end fits in 64 bits.
+std::uint64_t CProcessImage::End() const
+{
+    return m_addressBits >= 64 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t{1} << m_addressBits;
+}
+
+void CProcessImage::Write(std::uint64_t address, const std::vector<std::uint8_t>& bytes)
+{
+    const std::uint64_t limit = End();
+    if (bytes.empty() || address >= limit) {
         return;
     }
-    const std::uint64_t end = std::uint64_t{address} + bytes.size();
-    const std::uint64_t limit = std::uint64_t{1} << 32;
-    std::vector<std::uint8_t> kept(bytes.begin(),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, limit) - address));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), limit - address));
+    std::vector<std::uint8_t> kept(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     Unmap(address, kept.size());
     m_regions.emplace(address, std::move(kept));
 }
 
-void CProcessImage::WriteU16(ADDRESS32 address, std::uint16_t value)
+void CProcessImage::WriteU16(std::uint64_t address, std::uint16_t value)
 {
     std::vector<std::uint8_t> bytes(2);
     WriteLe16(bytes.data(), value);
     Write(address, bytes);
 }
 
-void CProcessImage::WriteU32(ADDRESS32 address, std::uint32_t value)
+void CProcessImage::WriteU32(std::uint64_t address, std::uint32_t value)
 {
     std::vector<std::uint8_t> bytes(4);
     WriteLe32(bytes.data(), value);
     Write(address, bytes);
 }
 
-void CProcessImage::Unmap(ADDRESS32 address, std::size_t count)
+void CProcessImage::WriteU64(std::uint64_t address, std::uint64_t value)
+{
+    std::vector<std::uint8_t> bytes(8);
+    WriteLe64(bytes.data(), value);
+    Write(address, bytes);
+}
+
+void CProcessImage::Unmap(std::uint64_t address, std::size_t count)
 {
     const std::uint64_t start = address;
-    const std::uint64_t end = start + count;
+    const std::uint64_t end = count > std::numeric_limits<std::uint64_t>::max() - start ? End() : start + count;
     auto it = m_regions.upper_bound(start);
     if (it != m_regions.begin()) {
         --it;
@@ -92,7 +149,7 @@ void CProcessImage::Unmap(ADDRESS32 address, std::size_t count)
     }
 }
 
-std::size_t CProcessImage::Read(ADDRESS32 address, void* buffer, std::size_t size) const
+std::size_t CProcessImage::Read(std::uint64_t address, void* buffer, std::size_t size) const
 {
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint64_t at = address;
@@ -113,20 +170,6 @@ std::size_t CProcessImage::Read(ADDRESS32 address, void* buffer, std::size_t siz
         at += count;
     }
     return copied;
-}
-
-std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> BasicInformation(DWORD processId,
-                                                                                     DWORD parentProcessId,
-                                                                                     ADDRESS32 environmentBlock)
-{
-    std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> block = {};
-    WriteLe32(block.data(), 0x103);  // exit status: still running
-    WriteLe32(block.data() + ProcessImageLayout::kEnvironmentBlockAddressOffset, environmentBlock);
-    WriteLe32(block.data() + 8, 1);   // affinity mask
-    WriteLe32(block.data() + 12, 8);  // base priority: normal
-    WriteLe32(block.data() + 16, processId);
-    WriteLe32(block.data() + 20, parentProcessId);
-    return block;
 }
 
 }  // namespace sys

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The part of another process's memory that holds its command line, in the 32-bit
-// layout the engine reads: the basic information names the environment block, the
-// environment block names the process parameters, the parameters describe the
-// command line's UTF-16 text. System layers that have no such memory (Linux, the
-// fake) present a process through one of these images.
+// The part of another process's memory that holds its command line: the basic
+// information names the environment block, the environment block names the process
+// parameters, the parameters describe the command line's UTF-16 text. The offsets
+// depend on the process's pointer size; a 64-bit build reads a 64-bit process with the
+// 64-bit layout and a 32-bit (WOW64) process through its 32-bit environment block.
+// System layers that have no such memory (Linux, the fake) present a process through
+// one of these images.
 #pragma once
 
 #include <array>
@@ -11,19 +13,23 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/Types.h"
 
 namespace sys {
 
+// A 32-bit process.
 struct ProcessImageLayout {
+    static constexpr std::size_t kAddressSize = 4;
     // The basic information block: six 32-bit values, the second the environment
     // block's address.
     static constexpr ULONG kBasicInformationSize = 24;
     static constexpr std::size_t kEnvironmentBlockAddressOffset = 4;
     // Where the environment block was before it moved; used when it cannot be learnt.
-    static constexpr ADDRESS32 kDefaultEnvironmentBlock = 0x7ffdf000;
+    static constexpr std::uint64_t kDefaultEnvironmentBlock = 0x7ffdf000;
     // The environment block as far as it is read, and the parameters' address in it.
     static constexpr std::size_t kEnvironmentBlockSize = 20;
     static constexpr std::size_t kParametersAddressOffset = 16;
@@ -35,8 +41,27 @@ struct ProcessImageLayout {
     static constexpr std::size_t kCommandLineAddressOffset = 68;
 };
 
-// A sparse 32-bit address space made of regions; a read copies what is readable
-// from its address on and stops at the first byte no region holds.
+// A 64-bit process: every address is 8 bytes and aligned to 8, so the string's text
+// address follows its two lengths after 4 bytes of padding.
+struct ProcessImageLayout64 {
+    static constexpr std::size_t kAddressSize = 8;
+    static constexpr ULONG kBasicInformationSize = 48;
+    static constexpr std::size_t kEnvironmentBlockAddressOffset = 8;
+    static constexpr std::uint64_t kDefaultEnvironmentBlock = 0x7fffffdf000;
+    static constexpr std::size_t kEnvironmentBlockSize = 0x28;
+    static constexpr std::size_t kParametersAddressOffset = 0x20;
+    static constexpr std::size_t kParametersSize = 0x80;
+    static constexpr std::size_t kCommandLineLengthOffset = 0x70;
+    static constexpr std::size_t kCommandLineMaximumLengthOffset = 0x72;
+    static constexpr std::size_t kCommandLineAddressOffset = 0x78;
+};
+
+// The layout of a process of the build's own pointer size.
+using NativeProcessImageLayout =
+    std::conditional_t<sizeof(void*) == 8, ProcessImageLayout64, ProcessImageLayout>;
+
+// A sparse address space of 32 or 64 bits made of regions; a read copies what is
+// readable from its address on and stops at the first byte no region holds.
 class CProcessImage {
 public:
     // Where WithCommandLine puts things: the environment block lies elsewhere than the
@@ -45,34 +70,78 @@ public:
     static constexpr ADDRESS32 kParameters = 0x00020000;
     static constexpr std::size_t kParametersRegionSize = 0x2a0;
     static constexpr ADDRESS32 kCommandLineText = kParameters + kParametersRegionSize;
+    // Where WithCommandLine64 puts things: above 4 GiB and with bits set in both
+    // halves, so that an address cut to 32 bits or read at the wrong offset misses.
+    static constexpr std::uint64_t kEnvironmentBlock64 = 0x000000d34a5f1000;
+    static constexpr std::uint64_t kParameters64 = 0x000002a17c300000;
+    static constexpr std::size_t kParametersRegionSize64 = 0x400;
+    static constexpr std::uint64_t kCommandLineText64 = kParameters64 + kParametersRegionSize64;
 
-    // The image of a process started with this command line: the text in UTF-16 with a
-    // terminator, its length without and its maximum length with the terminator.
+    // An empty address space of addressBits (32 or 64) bits.
+    explicit CProcessImage(unsigned addressBits = 32) : m_addressBits(addressBits) {}
+
+    // The image of a 32-bit process started with this command line: the text in UTF-16
+    // with a terminator, its length without and its maximum length with the
+    // terminator. It is what the Linux system and the fake present every process as,
+    // so on a 64-bit build the native query reports it as a WOW64 process.
     static CProcessImage WithCommandLine(std::wstring_view commandLine);
+    // The same as a 64-bit process holds it: reported as no WOW64 process.
+    static CProcessImage WithCommandLine64(std::wstring_view commandLine);
+    // The image of a process of the build's own pointer size, not a WOW64 process.
+    static CProcessImage NativeWithCommandLine(std::wstring_view commandLine);
 
-    // Makes the bytes from address on readable, replacing what they overlap.
-    void Write(ADDRESS32 address, const std::vector<std::uint8_t>& bytes);
-    void WriteU16(ADDRESS32 address, std::uint16_t value);
-    void WriteU32(ADDRESS32 address, std::uint32_t value);
+    // Makes the bytes from address on readable, replacing what they overlap; what lies
+    // beyond the top of the address space is dropped.
+    void Write(std::uint64_t address, const std::vector<std::uint8_t>& bytes);
+    void WriteU16(std::uint64_t address, std::uint16_t value);
+    void WriteU32(std::uint64_t address, std::uint32_t value);
+    void WriteU64(std::uint64_t address, std::uint64_t value);
     // Makes the bytes from address on, count of them, unreadable.
-    void Unmap(ADDRESS32 address, std::size_t count);
+    void Unmap(std::uint64_t address, std::size_t count);
 
     // Copies up to size readable bytes from address on; returns how many.
-    std::size_t Read(ADDRESS32 address, void* buffer, std::size_t size) const;
+    std::size_t Read(std::uint64_t address, void* buffer, std::size_t size) const;
 
-    // The address the basic information block reports.
-    ADDRESS32 EnvironmentBlock() const { return m_environmentBlock; }
-    void SetEnvironmentBlock(ADDRESS32 address) { m_environmentBlock = address; }
+    unsigned AddressBits() const { return m_addressBits; }
+
+    // The address the basic information block reports: the environment block in the
+    // image's own layout.
+    std::uint64_t EnvironmentBlock() const { return m_environmentBlock; }
+    void SetEnvironmentBlock(std::uint64_t address) { m_environmentBlock = address; }
+    // What the native query reports to a 64-bit caller as the process's WOW64
+    // information: the 32-bit environment block of a 32-bit process, 0 for a 64-bit one
+    // (Wine 8 reports 1 instead, its 32-bit block in the page after the 64-bit one).
+    std::uint64_t Wow64EnvironmentBlock() const { return m_wow64EnvironmentBlock; }
+    void SetWow64EnvironmentBlock(std::uint64_t address) { m_wow64EnvironmentBlock = address; }
 
 private:
-    // Non-overlapping regions by start address; 64-bit keys so a region may end at 4 GiB.
+    std::uint64_t End() const;
+
+    unsigned m_addressBits;
+    // Non-overlapping regions by start address.
     std::map<std::uint64_t, std::vector<std::uint8_t>> m_regions;
-    ADDRESS32 m_environmentBlock = ProcessImageLayout::kDefaultEnvironmentBlock;
+    std::uint64_t m_environmentBlock = ProcessImageLayout::kDefaultEnvironmentBlock;
+    std::uint64_t m_wow64EnvironmentBlock = 0;
 };
 
-// The basic information block of the native query for a process: still running,
-// normal priority, its ids, and the address of its environment block.
-std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> BasicInformation(
-    DWORD processId, DWORD parentProcessId, ADDRESS32 environmentBlock = CProcessImage::kEnvironmentBlock);
+// The basic information block of the native query for a process, in a layout's
+// pointer-sized values: still running, normal priority, its ids, and the address of
+// its environment block.
+template <typename Layout = ProcessImageLayout>
+std::array<std::uint8_t, Layout::kBasicInformationSize> BasicInformation(
+    DWORD processId, DWORD parentProcessId, std::uint64_t environmentBlock = CProcessImage::kEnvironmentBlock)
+{
+    const std::uint64_t values[6] = {0x103, environmentBlock, 1, 8, processId, parentProcessId};
+    std::array<std::uint8_t, Layout::kBasicInformationSize> block = {};
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::uint8_t* at = block.data() + i * Layout::kAddressSize;
+        if constexpr (Layout::kAddressSize == 8) {
+            WriteLe64(at, values[i]);
+        } else {
+            WriteLe32(at, static_cast<std::uint32_t>(values[i]));
+        }
+    }
+    return block;
+}
 
 }  // namespace sys

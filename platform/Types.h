@@ -187,8 +187,9 @@ struct OSVERSIONINFOW {
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 
-// The native process query.
-enum PROCESSINFOCLASS { ProcessBasicInformation = 0 };
+// The native process query: the basic information, and for a 32-bit process seen
+// from a 64-bit one the address of its 32-bit environment block (0 otherwise).
+enum PROCESSINFOCLASS { ProcessBasicInformation = 0, ProcessWow64Information = 26 };
 
 // Version resources.
 struct VS_FIXEDFILEINFO {
@@ -225,6 +226,5 @@ constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 #endif  // _WIN32
 
-// The engine reads the process image of another process in its 32-bit layout,
-// whatever the build: addresses of 32 bits, little-endian.
+// An address in the 32-bit layout of another process's image (little-endian).
 using ADDRESS32 = std::uint32_t;

@@ -4,32 +4,12 @@
 #include <cstdio>
 
 #include "platform/FirewallInterfaces.h"
+#include "platform/InterfaceRef.h"
 #include "platform/System.h"
 
 namespace {
 
-// Holds one interface reference and drops it when it goes.
-template <class Interface>
-class CInterfaceRef {
-public:
-    CInterfaceRef() = default;
-    ~CInterfaceRef()
-    {
-        if (m_pointer != nullptr) {
-            m_pointer->Release();
-        }
-    }
-    CInterfaceRef(const CInterfaceRef&) = delete;
-    CInterfaceRef& operator=(const CInterfaceRef&) = delete;
-
-    Interface* operator->() const { return m_pointer; }
-    bool Empty() const { return m_pointer == nullptr; }
-    Interface** Out() { return &m_pointer; }
-    void Attach(Interface* pointer) { m_pointer = pointer; }
-
-private:
-    Interface* m_pointer = nullptr;
-};
+using sys::CInterfaceRef;
 
 // Balances a successful CoInitialize, S_FALSE included.
 class CApartment {

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Kestrove warning-free and runs every test: a normal build and its Debian
 # package, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the Windows cross compile of the portable code, and the fuzz targets for a bounded
-# time.
+# the Windows builds (x86_64 and i686, MinGW-w64) with their tests under Wine, and the
+# fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,7 +12,15 @@ fuzz_seconds=${KESTROVE_FUZZ_SECONDS:-30}
 
 scripts/deps.sh
 
-step() { printf '\n=== %s ===\n' "$*"; }
+# Each step says how long the one before it took.
+step_name=""
+step_start=$SECONDS
+step() {
+  [ -z "$step_name" ] || printf '=== %s: %d s ===\n' "$step_name" $((SECONDS - step_start))
+  step_name="$*"
+  step_start=$SECONDS
+  printf '\n=== %s ===\n' "$*"
+}
 
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
@@ -31,11 +39,33 @@ cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
-step "Windows cross compile of the portable code and its tests"
-cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DKESTROVE_PORTABLE_ONLY=ON -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTROVE_WERROR=ON
-cmake --build build-mingw -j "$jobs"
+# Release at -O2: GCC 12 warns falsely about string concatenation at -O3.
+windows_build() { # folder toolchain
+  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" -DKESTROVE_PORTABLE_ONLY=OFF \
+    -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DKESTROVE_WERROR=ON
+  cmake --build "$1" -j "$jobs"
+}
+# Every test of a Windows build runs under Wine, in a prefix of the build folder's
+# own (see cmake/wine-run.sh.in), with a display, without which Wine makes no
+# console; its server is stopped afterwards.
+wine_tests() { # folder
+  (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$jobs") || { WINEPREFIX="$root/$1/wineprefix" wineserver -k || true; return 1; }
+  WINEPREFIX="$root/$1/wineprefix" wineserver -k || true
+}
+
+step "Windows build, x86_64: the Win32 system, kestrove-cli.exe and every test"
+windows_build build-mingw mingw-w64.cmake
+
+step "Windows build, i686"
+windows_build build-mingw32 mingw-w64-i686.cmake
+
+step "Windows tests under Wine, x86_64"
+wine_tests build-mingw
+
+step "Windows tests under Wine, i686"
+wine_tests build-mingw32
+ls -l build-mingw/app/kestrove-cli.exe build-mingw32/app/kestrove-cli.exe
 
 step "fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVE_FUZZ=ON \
@@ -64,3 +94,4 @@ for target in build-fuzz/fuzz/fuzz_*; do
 done
 
 step "all tests passed"
+printf 'total: %d s\n' "$SECONDS"

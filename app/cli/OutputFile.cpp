@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/cli/SystemPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -17,8 +19,9 @@ fs::path TemporaryBeside(const fs::path& target)
 {
     static std::atomic<unsigned> sequence{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path name = "." + target.filename().string() + ".tmp-" + std::to_string(stamp) + "-" +
-                    std::to_string(sequence.fetch_add(1));
+    fs::path name = ".";
+    name += target.filename().native();
+    name += ".tmp-" + std::to_string(stamp) + "-" + std::to_string(sequence.fetch_add(1));
     return target.parent_path() / name;
 }
 
@@ -27,14 +30,14 @@ fs::path TemporaryBeside(const fs::path& target)
 bool ReplaceFileAtomically(const fs::path& target, std::string_view bytes, std::string& error)
 {
     if (target.filename().empty()) {
-        error = "'" + target.string() + "' names no file";
+        error = "'" + ShownPath(target) + "' names no file";
         return false;
     }
     const fs::path temporary = TemporaryBeside(target);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            error = "cannot write '" + temporary.string() + "'";
+            error = "cannot write '" + ShownPath(temporary) + "'";
             return false;
         }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -42,16 +45,13 @@ bool ReplaceFileAtomically(const fs::path& target, std::string_view bytes, std::
         if (!out) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            error = "cannot write '" + temporary.string() + "'";
+            error = "cannot write '" + ShownPath(temporary) + "'";
             return false;
         }
     }
-    std::error_code failure;
-    fs::rename(temporary, target, failure);
-    if (failure) {
+    if (!RenameOver(temporary, target, error)) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        error = "cannot replace '" + target.string() + "': " + failure.message();
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/ReportPrinter.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cwchar>
 
-#include "platform/System.h"
 #include "report/MarkupExport.h"
 #include "report/MarkupFormat.h"
 #include "report/ReportColor.h"
@@ -11,18 +11,18 @@
 
 namespace {
 
-std::string ColourEscape(ReportColor colour)
+std::wstring ColourEscape(ReportColor colour)
 {
     const auto value = static_cast<std::uint32_t>(colour);
-    char buffer[32];
-    const int length = std::snprintf(buffer, sizeof(buffer), "\x1b[38;2;%u;%u;%um", value & 0xFF,
-                                     (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    wchar_t buffer[32];
+    const int length = std::swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"\x1b[38;2;%u;%u;%um",
+                                     value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-std::string PrintLines(ReportView& view, bool colours)
+std::wstring PrintLines(ReportView& view, bool colours)
 {
-    std::string out;
+    std::wstring out;
     int count = view.GetLineCount();
     // The text ends with a line break, after which the view counts one more, empty
     // line: it is not a line of the report.
@@ -30,7 +30,7 @@ std::string PrintLines(ReportView& view, bool colours)
         --count;
     }
     for (int line = 0; line < count; ++line) {
-        const std::string text = sys::WideToCodePage(view.GetLine(line));
+        const std::wstring text = view.GetLine(line);
         ReportColor colour = ReportColor::Black;
         if (colours && !text.empty()) {
             const int start = view.LineIndex(line);
@@ -40,32 +40,37 @@ std::string PrintLines(ReportView& view, bool colours)
         if (colour != ReportColor::Black) {
             out += ColourEscape(colour);
             out += text;
-            out += "\x1b[0m";
+            out += L"\x1b[0m";
         } else {
             out += text;
         }
-        out += '\n';
+        out += L'\n';
     }
     return out;
 }
 
 }  // namespace
 
-std::string PrintReport(ReportView& view, OutputFormat format)
+PrintedReport PrintReport(ReportView& view, OutputFormat format)
 {
+    PrintedReport report;
     switch (format) {
     case OutputFormat::BBCode:
-        return RenderMarkupBytes(view, MarkupFormat::BBCode);
+        report.bytes = RenderMarkupBytes(view, MarkupFormat::BBCode);
+        return report;
     case OutputFormat::Html:
-        return RenderMarkupBytes(view, MarkupFormat::Html);
+        report.bytes = RenderMarkupBytes(view, MarkupFormat::Html);
+        return report;
     case OutputFormat::TikiWiki:
-        return RenderMarkupBytes(view, MarkupFormat::TikiWiki);
+        report.bytes = RenderMarkupBytes(view, MarkupFormat::TikiWiki);
+        return report;
     case OutputFormat::Ansi:
-        return PrintLines(view, true);
     case OutputFormat::Plain:
     case OutputFormat::Json:        // written from the listing's data (ListingPrinter)
     case OutputFormat::Prometheus:
         break;
     }
-    return PrintLines(view, false);
+    report.isText = true;
+    report.text = PrintLines(view, format == OutputFormat::Ansi);
+    return report;
 }

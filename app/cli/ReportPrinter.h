@@ -8,7 +8,14 @@
 
 class ReportView;
 
-// The bytes for the format: the mark-up forms exactly as "Copy all to clipboard"
-// places them; plain and ansi one line per report line with "\n", empty lines kept,
-// ansi in the lines' colours (black lines in the terminal's own colour).
-std::string PrintReport(ReportView& view, OutputFormat format);
+// The mark-up forms are bytes, exactly as "Copy all to clipboard" places them; plain
+// and ansi are text, which the standard streams write as the system shows it best.
+struct PrintedReport {
+    bool isText = false;
+    std::string bytes;
+    std::wstring text;
+};
+
+// Plain and ansi: one line per report line with "\n", empty lines kept, ansi in the
+// lines' colours (black lines in the terminal's own colour).
+PrintedReport PrintReport(ReportView& view, OutputFormat format);

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli: the report on standard output, for a terminal, a script or a post.
-#include <unistd.h>
-
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +16,15 @@
 #include "app/cli/ListingPrinter.h"
 #include "app/cli/OutputFile.h"
 #include "app/cli/ReportPrinter.h"
+#include "app/cli/StandardStreams.h"
+#include "app/cli/SystemPaths.h"
 #include "engine/Kestrove.h"
 #include "platform/System.h"
+#ifdef _WIN32
+#include "platform/win32/Win32System.h"
+#else
 #include "platform/linux/LinuxSystem.h"
+#endif
 #include "recognition/EmulationInput.h"
 #include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
@@ -73,7 +77,7 @@ MachineContext MakeMachineContext(const CliOptions& cli)
     context.programVersion = KESTROVE_VERSION;
     context.baseTables = cli.baseTables;
     for (const std::string& file : cli.signatureFiles) {
-        context.signatureFiles.push_back(sys::CodePageToWide(file));
+        context.signatureFiles.push_back(ArgumentText(file));
     }
     if (!cli.baseTables) {
         const std::filesystem::path user = UserSignatureFile();
@@ -85,17 +89,27 @@ MachineContext MakeMachineContext(const CliOptions& cli)
     return context;
 }
 
+// Colours where standard output is a terminal that can show them, unless NO_COLOR
+// says otherwise; asked for on a terminal that cannot show them, plain text. A file
+// named with --output gets none unless asked.
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
-    // Colours are for a terminal; a file named with --output gets none unless asked.
-    const bool colours = cli.output.empty() && isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
-    if (!cli.formatGiven) {
-        return colours ? OutputFormat::Ansi : OutputFormat::Plain;
-    }
-    if (cli.format == OutputFormat::Ansi && std::getenv("NO_COLOR") != nullptr) {
-        return OutputFormat::Plain;
+    const bool noColor = std::getenv("NO_COLOR") != nullptr;
+    const bool terminal = cli.output.empty() && IsTerminal(StandardStream::Output);
+    const bool wantsColours = !noColor && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
+    if (!cli.formatGiven || cli.format == OutputFormat::Ansi) {
+        if (!wantsColours || (terminal && !EnableColours())) {
+            return OutputFormat::Plain;
+        }
+        return OutputFormat::Ansi;
     }
     return cli.format;
+}
+
+// A message about the arguments or a file, with its line end.
+void WriteMessage(StandardStream stream, const std::string& message)
+{
+    WriteText(stream, ArgumentText(message + "\n"));
 }
 
 }  // namespace
@@ -107,26 +121,26 @@ int main(int argc, char** argv)
 
     CliOptions cli;
     std::string error;
-    if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), cli, error)) {
-        std::cerr << error << '\n';
+    if (!ParseCliOptions(ProgramArguments(argc, argv), cli, error)) {
+        WriteMessage(StandardStream::Error, error);
         return 2;
     }
     if (cli.help) {
-        std::fputs(CliUsage(), stdout);
-        return 0;
+        return WriteText(StandardStream::Output, sys::CodePageToWide(CliUsage())) ? 0 : 1;
     }
     if (cli.version) {
-        std::puts("Kestrove Version " KESTROVE_VERSION);
-        return 0;
+        return WriteText(StandardStream::Output, L"Kestrove Version " KESTROVE_VERSION L"\n") ? 0 : 1;
     }
 
     SignatureSources sources;
     sources.givenOnly = cli.baseTables;
-    sources.files.assign(cli.signatureFiles.begin(), cli.signatureFiles.end());
+    for (const std::string& file : cli.signatureFiles) {
+        sources.files.push_back(PathOfArgument(file));
+    }
     std::wstring message;
     const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message);
     if (!tables) {
-        std::cerr << "kestrove-cli: " << sys::WideToCodePage(message) << '\n';
+        WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
         return 2;
     }
     const CScopedSignatureTables inForce(*tables);
@@ -138,35 +152,48 @@ int main(int argc, char** argv)
 
     const ListOptions options = ToListOptions(cli);
     const OutputFormat format = ChooseFormat(cli);
+    const bool machine = IsMachineFormat(format);
+    const std::filesystem::path output = cli.output.empty() ? std::filesystem::path() : PathOfArgument(cli.output);
     const std::wstring userName = UserName();
     const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
     CMemoryReportView view;
     ListingResult result;
 
+    bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
         if (run > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
-        const bool machine = IsMachineFormat(format);
-        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, std::cerr,
-                                                 machine ? &result : nullptr);
-        const std::string report = machine ? PrintListing(result, context, format) : PrintReport(view, format);
-        if (machine && report.empty()) {
-            std::cerr << "kestrove-cli: the listing could not be written as " << (format == OutputFormat::Json ? "JSON" : "metrics") << '\n';
-            return 1;
+        std::ostringstream messages;
+        const std::wstring count =
+            ListProcesses(options, userName, activity, EmulationMode(), view, messages, machine ? &result : nullptr);
+        if (!messages.str().empty()) {
+            WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
         }
-        if (!cli.output.empty()) {
-            std::string error;
-            if (!ReplaceFileAtomically(cli.output, report, error)) {
-                std::cerr << "kestrove-cli: " << error << '\n';
+        PrintedReport report;
+        if (machine) {
+            report.bytes = PrintListing(result, context, format);
+            if (report.bytes.empty()) {
+                WriteMessage(StandardStream::Error, std::string("kestrove-cli: the listing could not be written as ") +
+                                                        (format == OutputFormat::Json ? "JSON" : "metrics"));
                 return 1;
             }
         } else {
-            std::fwrite(report.data(), 1, report.size(), stdout);
-            std::fflush(stdout);
+            report = PrintReport(view, format);
         }
-        std::cerr << "Number of processes: " << sys::WideToCodePage(count) << std::endl;
+        if (!output.empty()) {
+            const std::string bytes = report.isText ? TextAsFileBytes(report.text) : report.bytes;
+            if (!ReplaceFileAtomically(output, bytes, error)) {
+                WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
+                return 1;
+            }
+        } else {
+            written = (report.isText ? WriteText(StandardStream::Output, report.text)
+                                     : WriteBytes(StandardStream::Output, report.bytes)) &&
+                      written;
+        }
+        WriteText(StandardStream::Error, L"Number of processes: " + count + L"\n");
     }
-    return std::ferror(stdout) ? 1 : 0;
+    return written ? 0 : 1;
 }

@@ -388,21 +388,35 @@ NTSTATUS CFakeProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCL
     if ((handle->access & PROCESS_QUERY_INFORMATION) == 0) {
         return kStatusAccessDenied;
     }
-    if (infoClass != ProcessBasicInformation) {
+    // Both blocks are made of pointer-sized values, as the caller's build has them.
+    const std::size_t expected = infoClass == ProcessBasicInformation ? 6 * sizeof(ULONG_PTR)
+                                 : infoClass == ProcessWow64Information ? sizeof(ULONG_PTR)
+                                                                         : 0;
+    if (expected == 0) {
         return kStatusInvalidInfoClass;
     }
-    if (info == nullptr || infoLength != ProcessImageLayout::kBasicInformationSize) {
+    if (info == nullptr || infoLength != expected) {
         return kStatusInfoLengthMismatch;
     }
     const Entry* entry = FindEntry(handle->processId);
     if (entry == nullptr || !entry->process.basicInformation) {
         return kStatusAccessDenied;
     }
-    const auto block =
-        BasicInformation(entry->process.id, entry->process.parentId, entry->process.image.EnvironmentBlock());
-    std::memcpy(info, block.data(), block.size());
+    const CProcessImage& image = entry->process.image;
+    if (infoClass == ProcessWow64Information) {
+        const auto block = static_cast<ULONG_PTR>(image.Wow64EnvironmentBlock());
+        std::memcpy(info, &block, sizeof(block));
+    } else {
+        // A 32-bit caller is shown the 32-bit environment block of a 32-bit process.
+        const std::uint64_t environmentBlock = sizeof(ULONG_PTR) == 4 && image.Wow64EnvironmentBlock() != 0
+                                                   ? image.Wow64EnvironmentBlock()
+                                                   : image.EnvironmentBlock();
+        const auto block = BasicInformation<NativeProcessImageLayout>(entry->process.id, entry->process.parentId,
+                                                                      environmentBlock);
+        std::memcpy(info, block.data(), block.size());
+    }
     if (returnLength != nullptr) {
-        *returnLength = static_cast<ULONG>(block.size());
+        *returnLength = static_cast<ULONG>(expected);
     }
     return kStatusSuccess;
 }
@@ -422,8 +436,8 @@ BOOL CFakeProcesses::ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID b
     }
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::size_t copied = 0;
-    if (at <= 0xFFFFFFFFu && buffer != nullptr) {
-        copied = entry->process.image.Read(static_cast<ADDRESS32>(at), buffer, size);
+    if (buffer != nullptr) {
+        copied = entry->process.image.Read(at, buffer, size);
     }
     if (bytesRead != nullptr) {
         *bytesRead = copied;

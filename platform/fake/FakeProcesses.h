@@ -60,10 +60,17 @@ struct FakeProcess {
     bool memoryInfoReadable = true;
 
     // The memory the command line is read from, and whether the native query answers.
+    // A process is a 32-bit one unless a test says otherwise: on a 64-bit build the
+    // native query reports it as a WOW64 process.
     CProcessImage image;
     bool basicInformation = true;
 
     void SetCommandLine(std::wstring_view commandLine) { image = CProcessImage::WithCommandLine(commandLine); }
+    // A process of the build's own pointer size (64-bit on a 64-bit build).
+    void SetNativeCommandLine(std::wstring_view commandLine)
+    {
+        image = CProcessImage::NativeWithCommandLine(commandLine);
+    }
     FakeProcess& AddModule(std::wstring path);
 };
 

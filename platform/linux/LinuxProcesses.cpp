@@ -544,6 +544,22 @@ NTSTATUS CLinuxProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOC
     if (handle == nullptr) {
         return kStatusInvalidHandle;
     }
+    if (infoClass == ProcessWow64Information) {
+        // Every process is presented as a 32-bit one: a 64-bit caller learns its 32-bit
+        // environment block here.
+        if (returnLength != nullptr) {
+            *returnLength = sizeof(ULONG_PTR);
+        }
+        if (infoLength != sizeof(ULONG_PTR)) {
+            return kStatusInfoLengthMismatch;
+        }
+        if (info == nullptr) {
+            return kStatusAccessViolation;
+        }
+        const ULONG_PTR block = CProcessImage::kEnvironmentBlock;
+        std::memcpy(info, &block, sizeof(block));
+        return kStatusSuccess;
+    }
     if (infoClass != ProcessBasicInformation) {
         return kStatusInvalidInfoClass;
     }

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Running kestrove-cli from a test: in a directory of its own, with its standard
-// output and error caught and its exit status.
+// output and error caught and its exit status. Each system has its own file for what
+// differs (linux/, win32/).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,63 +16,42 @@ struct CliRun {
     std::string err;
 };
 
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Runs the program in dir with the arguments; environment as this test's, plus
+// extraEnv ("NAME=value" each).
+CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
-// Runs the program in dir with the arguments; environment as this test's, plus extra.
-inline CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
-{
-    const fs::path outPath = dir / "stdout.bin";
-    const fs::path errPath = dir / "stderr.bin";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        for (const std::string& assignment : extraEnv) {
-            putenv(const_cast<char*>(assignment.c_str()));
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KESTROVE_CLI));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KESTROVE_CLI, argv.data());
-        _exit(127);
-    }
-    CliRun run;
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
-}
+// This test process's id, for names that no other run of the tests takes.
+unsigned long ThisProcessId();
 
+std::string ReadFile(const fs::path& path);
+
+// A fresh folder named after the running test, removed at the end.
 class TempDir {
 public:
-    TempDir()
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = fs::temp_directory_path() /
-                 ("kestrove-cli-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const fs::path& Path() const { return m_path; }
 
 private:
     fs::path m_path;
 };
 
+// The environment that makes folder the user's configuration folder, and where the
+// user's own signature file is then: $XDG_CONFIG_HOME/kestrove on Linux,
+// %APPDATA%\Kestrove on Windows.
+struct UserConfiguration {
+    std::string assignment;  // "NAME=value"
+    fs::path signatureFile;
+};
+UserConfiguration UserConfigurationIn(const fs::path& folder);
+
+// The firewall lines this system may write at the top of a report, plain, each with
+// the colour of its state: the firewall on, off, or an error checking it.
+enum class FirewallState { On, Off, Error };
+struct FirewallLine {
+    std::string text;
+    FirewallState state;
+};
+std::vector<FirewallLine> ThisSystemsFirewallLines();

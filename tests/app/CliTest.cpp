@@ -1,31 +1,46 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of kestrove-cli itself: the bytes it writes in each format, its count line,
-// its errors, and live listings that find this test's own child processes.
+// its errors and its signature files, the same on every system.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/CliRun.h"
 
-namespace fs = std::filesystem;
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TempDir::TempDir()
+{
+    // No "kestrove" in the name: a program run from here would be taken for this one.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_path = fs::temp_directory_path() /
+             ("kcli-" + std::to_string(ThisProcessId()) + "-" + test->test_suite_name() + "-" + test->name());
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
 
 namespace {
 
 // The firewall line comes from this machine even in emulation mode; the rest of an
 // emulated report is fixed. Splits off the first line after checking it is one of the
-// firewall lines of this system (nftables, or the legacy iptables table) in its mark-up.
+// firewall lines of this system in its mark-up.
 std::string WithoutFirewallLine(const std::string& out, const std::vector<std::string>& allowed)
 {
     const std::size_t end = out.find('\n');
@@ -39,10 +54,27 @@ std::string WithoutFirewallLine(const std::string& out, const std::vector<std::s
     return out.substr(end + 1);
 }
 
-// The plain firewall lines this machine may give: nftables, or the legacy table.
-const std::vector<std::string> kPlainFirewallLines = {
-    "Firewall (nftables) is on\n", "Firewall (nftables) is off\n", "error checking firewall (nftables)\n",
-    "Firewall (iptables-legacy) is on\n", "error checking firewall (iptables-legacy)\n"};
+// The firewall lines of this system as a format writes them.
+std::vector<std::string> FirewallLines(const std::string& format)
+{
+    std::vector<std::string> out;
+    for (const FirewallLine& line : ThisSystemsFirewallLines()) {
+        const char* hex = line.state == FirewallState::On ? "FF0000" : line.state == FirewallState::Off ? "00C000" : "0000FF";
+        const char* rgb = line.state == FirewallState::On ? "255;0;0" : line.state == FirewallState::Off ? "0;192;0" : "0;0;255";
+        if (format == "bbcode") {
+            out.push_back(std::string("[color=#") + hex + "]" + line.text + "[/color]\r\n");
+        } else if (format == "html") {
+            out.push_back(std::string("<span style=\"color:#") + hex + "\">" + line.text + "</span><p>\r\n");
+        } else if (format == "tikiwiki") {
+            out.push_back(std::string("~~#") + hex + ":" + line.text + "~~\r\n");
+        } else if (format == "ansi") {
+            out.push_back(std::string("\x1b[38;2;") + rgb + "m" + line.text + "\x1b[0m\n");
+        } else {
+            out.push_back(line.text + "\n");
+        }
+    }
+    return out;
+}
 
 class EmulatedCli : public ::testing::Test {
 protected:
@@ -59,15 +91,10 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
 {
     struct Case {
         const char* format;
-        std::vector<std::string> firewallLines;
         std::string rest;
     };
     const Case cases[] = {
         {"bbcode",
-         {"[color=#FF0000]Firewall (nftables) is on[/color]\r\n", "[color=#00C000]Firewall (nftables) is off[/color]\r\n",
-          "[color=#0000FF]error checking firewall (nftables)[/color]\r\n",
-          "[color=#FF0000]Firewall (iptables-legacy) is on[/color]\r\n",
-          "[color=#0000FF]error checking firewall (iptables-legacy)[/color]\r\n"},
          "Windows Audio\r\n"
          "[color=#FF0000]TrueVector Internet Monitor: ZoneAlarm[/color]\r\n"
          "[color=#FF0000]Norton AntiVirus Server: Avira[/color]\r\n"
@@ -75,11 +102,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "[color=#FF0000]Avira scheduler: Avira[/color]\r\n"
          "[color=#FF0000]AVG7 Alert Manager Server: AVG[/color]\r\n"},
         {"html",
-         {"<span style=\"color:#FF0000\">Firewall (nftables) is on</span><p>\r\n",
-          "<span style=\"color:#00C000\">Firewall (nftables) is off</span><p>\r\n",
-          "<span style=\"color:#0000FF\">error checking firewall (nftables)</span><p>\r\n",
-          "<span style=\"color:#FF0000\">Firewall (iptables-legacy) is on</span><p>\r\n",
-          "<span style=\"color:#0000FF\">error checking firewall (iptables-legacy)</span><p>\r\n"},
          "Windows Audio<p>\r\n"
          "<span style=\"color:#FF0000\">TrueVector Internet Monitor: ZoneAlarm</span><p>\r\n"
          "<span style=\"color:#FF0000\">Norton AntiVirus Server: Avira</span><p>\r\n"
@@ -87,9 +109,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "<span style=\"color:#FF0000\">Avira scheduler: Avira</span><p>\r\n"
          "<span style=\"color:#FF0000\">AVG7 Alert Manager Server: AVG</span><p>\r\n"},
         {"tikiwiki",
-         {"~~#FF0000:Firewall (nftables) is on~~\r\n", "~~#00C000:Firewall (nftables) is off~~\r\n",
-          "~~#0000FF:error checking firewall (nftables)~~\r\n", "~~#FF0000:Firewall (iptables-legacy) is on~~\r\n",
-          "~~#0000FF:error checking firewall (iptables-legacy)~~\r\n"},
          "Windows Audio\r\n"
          "~~#FF0000:TrueVector Internet Monitor: ZoneAlarm~~\r\n"
          "~~#FF0000:Norton AntiVirus Server: Avira~~\r\n"
@@ -97,8 +116,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "~~#FF0000:Avira scheduler: Avira~~\r\n"
          "~~#FF0000:AVG7 Alert Manager Server: AVG~~\r\n"},
         {"plain",
-         {"Firewall (nftables) is on\n", "Firewall (nftables) is off\n", "error checking firewall (nftables)\n",
-          "Firewall (iptables-legacy) is on\n", "error checking firewall (iptables-legacy)\n"},
          "Windows Audio\n"
          "TrueVector Internet Monitor: ZoneAlarm\n"
          "Norton AntiVirus Server: Avira\n"
@@ -106,10 +123,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "Avira scheduler: Avira\n"
          "AVG7 Alert Manager Server: AVG\n"},
         {"ansi",
-         {"\x1b[38;2;255;0;0mFirewall (nftables) is on\x1b[0m\n", "\x1b[38;2;0;192;0mFirewall (nftables) is off\x1b[0m\n",
-          "\x1b[38;2;0;0;255merror checking firewall (nftables)\x1b[0m\n",
-          "\x1b[38;2;255;0;0mFirewall (iptables-legacy) is on\x1b[0m\n",
-          "\x1b[38;2;0;0;255merror checking firewall (iptables-legacy)\x1b[0m\n"},
          "Windows Audio\n"
          "\x1b[38;2;255;0;0mTrueVector Internet Monitor: ZoneAlarm\x1b[0m\n"
          "\x1b[38;2;255;0;0mNorton AntiVirus Server: Avira\x1b[0m\n"
@@ -121,8 +134,89 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
         SCOPED_TRACE(c.format);
         const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "services-only", "--format", c.format});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(WithoutFirewallLine(run.out, c.firewallLines), c.rest);
+        EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(c.format)), c.rest);
         EXPECT_NE(run.err.find("Number of processes: n.a.\n"), std::string::npos) << run.err;
+    }
+}
+
+// The saved report replayed in every mode and format: everything but the firewall line,
+// which comes from the machine, is byte for byte the same on every system (the
+// fixtures are ASCII, so the code page does not matter).
+TEST_F(EmulatedCli, EveryModeAndFormatGivesTheSameBytesOnEverySystem)
+{
+    const std::pair<const char*, const char*> modes[] = {{"simple", "n.a."},
+                                                         {"processes", "7 of 7 shown"},
+                                                         {"services", "7 of 7 shown"},
+                                                         {"modules", "7 of 7 shown"},
+                                                         {"services-only", "n.a."}};
+    for (const auto& [mode, count] : modes) {
+        for (const std::string format : {"plain", "ansi", "bbcode", "html", "tikiwiki"}) {
+            SCOPED_TRACE(std::string(mode) + " " + format);
+            const std::string golden = ReadFile(fs::path(KESTROVE_TEST_DATA) / "cli" / (std::string(mode) + "." + format));
+            ASSERT_FALSE(golden.empty());
+            const CliRun run =
+                RunCli(m_dir.Path(), {"--emulation", "--mode", mode, "--pid", "--parent-pid", "--format", format});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(format)), golden);
+            EXPECT_EQ(run.err, "Number of processes: " + std::string(count) + "\n");
+        }
+    }
+}
+
+// The machine-readable forms of the saved report: what depends on the machine (its
+// name, the time, the user, the system and its walk, the firewall and the products
+// registered with Security Center) set aside, the same bytes on every system. The JSON
+// is checked to be written as its own compact form, so that comparing it parsed with
+// those members nulled compares the rest byte for byte.
+std::string WithoutMachineMembers(const std::string& out)
+{
+    using Json = nlohmann::ordered_json;
+    Json document = Json::parse(out, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << out.substr(0, 300);
+    EXPECT_EQ(out, document.dump() + "\n");
+    for (const char* member : {"host", "time", "user", "system", "backEnd", "firewall", "registeredProducts"}) {
+        if (document.contains(member)) {
+            document[member] = nullptr;
+        }
+    }
+    return document.dump(1) + "\n";
+}
+
+std::string WithoutMachineSamples(const std::string& out)
+{
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* sample : {"kestrove_listing_timestamp_seconds ", "kestrove_firewall_enabled{",
+                                   "kestrove_firewall_error{", "kestrove_registered_product_enabled{",
+                                   "kestrove_registered_product_up_to_date{"}) {
+            if (line.starts_with(sample)) {
+                line = std::string(sample) + "...";
+            }
+        }
+        const std::size_t backEnd = line.starts_with("kestrove_info{") ? line.find("backend=\"") : std::string::npos;
+        if (backEnd != std::string::npos) {
+            line.replace(backEnd, line.find('"', backEnd + 9) + 1 - backEnd, "backend=...");
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST_F(EmulatedCli, MachineFormatsGiveTheSameBytesOnEverySystem)
+{
+    for (const char* mode : {"simple", "processes", "services", "modules", "services-only"}) {
+        for (const std::string format : {"json", "prometheus"}) {
+            SCOPED_TRACE(std::string(mode) + " " + format);
+            const std::string extension = format == "json" ? ".json" : ".prom";
+            const std::string golden =
+                ReadFile(fs::path(KESTROVE_TEST_DATA) / "cli" / "machine" / (std::string(mode) + extension));
+            ASSERT_FALSE(golden.empty());
+            const CliRun run =
+                RunCli(m_dir.Path(), {"--emulation", "--mode", mode, "--pid", "--parent-pid", "--format", format});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(format == "json" ? WithoutMachineMembers(run.out) : WithoutMachineSamples(run.out), golden);
+        }
     }
 }
 
@@ -182,70 +276,6 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(version.out, "Kestrove Version 1.1.3\n");
 }
 
-// A child that runs under a name of a known antivirus process until the test ends it.
-class Child {
-public:
-    explicit Child(const fs::path& executable)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl(executable.c_str(), executable.c_str(), "3600", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait until the child runs the copied program, not the test's image.
-        const fs::path exe = "/proc/" + std::to_string(m_pid) + "/exe";
-        for (int i = 0; i < 200; ++i) {
-            std::error_code error;
-            if (fs::read_symlink(exe, error) == executable) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Child()
-    {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
-
-TEST(CliLive, EveryModeListsThisMachine)
-{
-    TempDir dir;
-    const fs::path executable = dir.Path() / "avguard.exe";
-    fs::copy_file("/bin/sleep", executable);
-    Child child(executable);
-    const std::string pid = std::to_string(child.Pid());
-
-    struct Case {
-        const char* mode;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"simple", "antivirus process from Avira detected\n"},
-        {"processes", pid + " " + executable.string()},
-        {"services", pid + " " + executable.string()},
-        {"modules", "-- " + executable.string()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        const CliRun run = RunCli(dir.Path(), {"--mode", c.mode, "--pid", "--format", "plain"});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out.substr(0, 2000);
-    }
-
-    // The services and drivers of this machine: loaded kernel modules at least, where
-    // the kernel has any; the listing must run either way.
-    const CliRun services = RunCli(dir.Path(), {"--mode", "services-only", "--format", "plain"});
-    EXPECT_EQ(services.status, 0);
-    EXPECT_NE(services.err.find("Number of processes: n.a."), std::string::npos);
-    EXPECT_EQ(services.out.find(executable.string()), std::string::npos);
-}
-
 // Signature files: the rows of --signatures and of the user's own file are used in
 // that order after the built-in ones; a bad file stops the program before it lists.
 class SignaturesCli : public ::testing::Test {
@@ -255,7 +285,7 @@ protected:
         for (const char* file : {"processes.txt", "services.txt"}) {
             fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / "today-linux" / file, m_dir.Path() / file);
         }
-        fs::create_directories(m_dir.Path() / "config" / "kestrove");
+        fs::create_directories(m_user.signatureFile.parent_path());
     }
 
     fs::path Write(const std::string& name, const std::string& text)
@@ -265,25 +295,31 @@ protected:
         return path;
     }
 
+    fs::path WriteUsers(const std::string& text)
+    {
+        std::ofstream(m_user.signatureFile, std::ios::binary) << text;
+        return m_user.signatureFile;
+    }
+
     CliRun Run(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"--emulation", "--format", "plain"});
-        return RunCli(m_dir.Path(), args, {m_xdg});
+        return RunCli(m_dir.Path(), args, {m_user.assignment});
     }
 
     TempDir m_dir;
-    std::string m_xdg = "XDG_CONFIG_HOME=" + (m_dir.Path() / "config").string();
+    UserConfiguration m_user = UserConfigurationIn(m_dir.Path() / "config");
 };
 
 TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
 {
     const fs::path file = Write("mine.tsv", "# systemd and sshd as products, for the test\n"
                                             "antivirus\tsshd\tMy SSH Guard\twhole\n");
-    Write("config/kestrove/signatures.tsv", "firewall\tsystemd\tMy Init Wall\twhole\n"
+    WriteUsers("firewall\tsystemd\tMy Init Wall\twhole\n"
                                             "antivirus\tsshd\tAlso Mine\twhole\n");
     const CliRun run = Run({"--signatures", file.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string report = WithoutFirewallLine(run.out, kPlainFirewallLines);
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
     const std::string expected = "1 Service(s) from Avira (AntiVir) detected\n"
                                  "1 Service(s) from ClamAV (clamav-daemon) detected\n"
                                  "1 Service(s) from Wazuh (wazuh-agent) detected\n"
@@ -303,10 +339,10 @@ TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
 
 TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)
 {
-    Write("config/kestrove/signatures.tsv", "antivirus\tsshd\tMy SSH Guard\twhole\n");
+    WriteUsers("antivirus\tsshd\tMy SSH Guard\twhole\n");
     const CliRun run = Run({"--base-tables"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string report = WithoutFirewallLine(run.out, kPlainFirewallLines);
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
     EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\nNo known processes detected\n");
 
     const CliRun both = Run({"--base-tables", "--signatures", "mine.tsv"});
@@ -320,7 +356,7 @@ TEST_F(SignaturesCli, ABadFileExitsWithTwoAndOneMessageNamingFileAndLine)
     const fs::path bad = Write("bad.tsv", "antivirus\tfine\tFine\nantivirus\t\tEmpty\n");
     const fs::path latin1 = Write("latin1.tsv", "# caf\xe9\nantivirus\tcaf\xe9\tCaf\xe9\n");
     const fs::path absent = m_dir.Path() / "absent.tsv";
-    const fs::path users = Write("config/kestrove/signatures.tsv", "antivirus\tx\tX\tsuffix\n");
+    const fs::path users = WriteUsers("antivirus\tx\tX\tsuffix\n");
     struct Case {
         std::vector<std::string> args;
         std::string message;

@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """kestrove-cli's metrics read back through Debian's node_exporter, as Prometheus reads them.
 
-Usage: node_exporter_round_trip.py KESTROVE_CLI FIXTURES WORKDIR
+Usage: node_exporter_round_trip.py FIXTURES WORKDIR [LAUNCHER...] KESTROVE_CLI
 
 Starts its own prometheus-node-exporter on a free loopback port with only the
 textfile collector, pointed at WORKDIR/textfile; lets kestrove-cli write its
 metrics file there from the emulation fixtures in FIXTURES (processes.txt,
 services.txt); reads /metrics over HTTP and checks the values. The exporter is
 always stopped. Exits 0 when every check holds.
+
+A Windows kestrove-cli.exe runs through its launcher (the build's wine-run) and is
+given the files by their Windows names: Wine shows this machine's root as Z:.
 """
 import os
 import re
@@ -93,13 +96,22 @@ def stop(exporter):
             exporter.wait()
 
 
+def is_windows(cli):
+    return cli[-1].lower().endswith(".exe")
+
+
+def file_name(cli, path):
+    """A file's name as the program takes it."""
+    return "Z:" + path.replace("/", "\\") if is_windows(cli) else path
+
+
 def run_cli(cli, cwd, *args):
-    result = subprocess.run([cli, "--emulation", *args], cwd=cwd, capture_output=True, text=True, timeout=60)
+    result = subprocess.run([*cli, "--emulation", *args], cwd=cwd, capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, f"kestrove-cli {' '.join(args)} exited {result.returncode}: {result.stderr}")
     check(result.stdout == "", "with --output nothing goes to standard output")
 
 
-def main(cli, fixtures, workdir):
+def main(fixtures, workdir, cli):
     shutil.rmtree(workdir, ignore_errors=True)
     listing = os.path.join(workdir, "listing")
     textfile = os.path.join(workdir, "textfile")
@@ -118,7 +130,8 @@ def main(cli, fixtures, workdir):
         exporter, port = start_exporter(textfile, log)
         try:
             before = time.time()
-            run_cli(cli, listing, "--format", "prometheus", "--signatures", signatures, "--output", metrics)
+            run_cli(cli, listing, "--format", "prometheus", "--signatures", file_name(cli, signatures), "--output",
+                    file_name(cli, metrics))
             after = time.time()
             samples = parse(scrape(port))
 
@@ -150,7 +163,8 @@ def main(cli, fixtures, workdir):
                         emulation="true") == 1, "the info gauge")
 
             # The next listing replaces the file; the exporter sees the new one.
-            run_cli(cli, listing, "--format", "prometheus", "--mode", "services-only", "--output", metrics)
+            run_cli(cli, listing, "--format", "prometheus", "--mode", "services-only", "--output",
+                    file_name(cli, metrics))
             samples = parse(scrape(port))
             check(value(samples, "node_textfile_scrape_error") == 0, "the replaced file read without error")
             check(value(samples, "kestrove_info", version="1.1.3", mode="services-only", backend="toolhelp",
@@ -166,7 +180,7 @@ def main(cli, fixtures, workdir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         print(__doc__.strip(), file=sys.stderr)
         sys.exit(2)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))

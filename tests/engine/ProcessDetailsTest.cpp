@@ -13,10 +13,43 @@ namespace {
 
 using Image = sys::CProcessImage;
 using Layout = sys::ProcessImageLayout;
+using NativeLayout = sys::NativeProcessImageLayout;
 
 std::vector<std::uint8_t> Utf16(std::wstring_view text)
 {
     return sys::WideToUtf16Le(text);
+}
+
+// Where NativeWithCommandLine puts the process parameters.
+std::uint64_t NativeParameters()
+{
+    return sizeof(void*) == 8 ? Image::kParameters64 : Image::kParameters;
+}
+
+// A process of the build's own pointer size whose environment block sits at the
+// default address of its layout, as before address randomisation.
+void NativeImageAtDefaultAddress(sys::FakeProcess& p, std::wstring_view commandLine)
+{
+    p.SetNativeCommandLine(commandLine);
+    std::vector<std::uint8_t> block(NativeLayout::kEnvironmentBlockSize);
+    ASSERT_EQ(p.image.Read(p.image.EnvironmentBlock(), block.data(), block.size()), block.size());
+    p.image.Unmap(p.image.EnvironmentBlock(), block.size());
+    p.image.Write(NativeLayout::kDefaultEnvironmentBlock, block);
+}
+
+// A 32-bit process on a 64-bit system: its 64-bit image, which the basic information
+// names, and its 32-bit image, which the WOW64 information names.
+Image TwoViews(std::wstring_view view32, std::wstring_view view64)
+{
+    Image image = Image::WithCommandLine64(view64);
+    const Image image32 = Image::WithCommandLine(view32);
+    for (const std::uint64_t address : {std::uint64_t{Image::kEnvironmentBlock}, std::uint64_t{Image::kParameters}}) {
+        std::vector<std::uint8_t> bytes(0x400);
+        bytes.resize(image32.Read(address, bytes.data(), bytes.size()));
+        image.Write(address, bytes);
+    }
+    image.SetWow64EnvironmentBlock(Image::kEnvironmentBlock);
+    return image;
 }
 
 class Details : public EngineTest {
@@ -139,28 +172,41 @@ TEST_F(Details, CommandLines)
              fake.Core().SetVersion(5, 0, 2195);
          },
          true, L"abcd"},
+        // Without the native query a build cannot tell a 32-bit process from one of its
+        // own pointer size: it tries the default address in its own layout.
         {"native query missing, environment block at the default address",
          [](sys::CFakeSystem& fake, sys::FakeProcess& p) {
              fake.Core().RemoveFunction(L"ntdll", "NtQueryInformationProcess");
-             p.SetCommandLine(L"old system");
-             p.image.Write(Layout::kDefaultEnvironmentBlock, std::vector<std::uint8_t>(0x20, 0));
-             p.image.WriteU32(Layout::kDefaultEnvironmentBlock + Layout::kParametersAddressOffset, Image::kParameters);
+             NativeImageAtDefaultAddress(p, L"old system");
          },
          true, L"old system"},
         {"native query missing, environment block elsewhere",
          [](sys::CFakeSystem& fake, sys::FakeProcess& p) {
              fake.Core().RemoveLibrary(L"ntdll");
-             p.SetCommandLine(L"abcd");
+             p.SetNativeCommandLine(L"abcd");
          },
          false, L""},
         {"native query fails, environment block at the default address",
          [](sys::CFakeSystem&, sys::FakeProcess& p) {
              p.basicInformation = false;
-             p.SetCommandLine(L"query failed");
-             p.image.Write(Layout::kDefaultEnvironmentBlock, std::vector<std::uint8_t>(0x20, 0));
-             p.image.WriteU32(Layout::kDefaultEnvironmentBlock + Layout::kParametersAddressOffset, Image::kParameters);
+             NativeImageAtDefaultAddress(p, L"query failed");
          },
          true, L"query failed"},
+        // On a 64-bit build its addresses lie above 4 GiB: read with 32-bit offsets or
+        // cut to 32 bits, they reach nothing.
+        {"a process of the build's own pointer size",
+         [&](sys::CFakeSystem&, sys::FakeProcess& p) { p.SetNativeCommandLine(quoted); }, true, quoted},
+        {"a process of the build's own pointer size, no terminator within the maximum length",
+         [](sys::CFakeSystem&, sys::FakeProcess& p) {
+             p.SetNativeCommandLine(L"abcdefgh");
+             p.image.WriteU16(NativeParameters() + NativeLayout::kCommandLineMaximumLengthOffset, 6);
+         },
+         true, L"abc"},
+        // A 32-bit process holds a 64-bit environment block too (on a 64-bit system);
+        // its command line is read through the 32-bit one, as a 32-bit build sees it.
+        {"a 32-bit process is read through its 32-bit environment block",
+         [](sys::CFakeSystem&, sys::FakeProcess& p) { p.image = TwoViews(L"32-bit view", L"64-bit view"); }, true,
+         L"32-bit view"},
     };
     for (const CommandLineCase& c : cases) {
         for (std::int32_t method : {EnumMethod::Psapi, EnumMethod::Toolhelp}) {
@@ -180,6 +226,25 @@ TEST_F(Details, CommandLines)
             EXPECT_EQ(fake.Processes().OpenHandleCount(), 0u) << c.what;
         }
     }
+}
+
+// Wine 8 reports a 32-bit process to a 64-bit caller with a flag, not the address of
+// its 32-bit environment block, which lies in the page after its 64-bit one.
+TEST_F(Details, AWow64FlagWithoutAnAddressMeansTheBlockInTheNextPage)
+{
+    if (sizeof(void*) != 8) {
+        GTEST_SKIP() << "only a 64-bit build asks for the WOW64 information";
+    }
+    sys::FakeProcess& p = Processes().Add(40, L"C:\\app32.exe");
+    p.image = TwoViews(L"32-bit view", L"64-bit view");
+    std::vector<std::uint8_t> block32(Layout::kEnvironmentBlockSize);
+    ASSERT_EQ(p.image.Read(Image::kEnvironmentBlock, block32.data(), block32.size()), block32.size());
+    p.image.Write(Image::kEnvironmentBlock64 + 0x1000, block32);
+    p.image.Unmap(Image::kEnvironmentBlock, block32.size());
+    p.image.SetWow64EnvironmentBlock(1);
+    const Seen seen = WalkOne(EngineOption::CommandLine);
+    EXPECT_TRUE(seen.hasCommandLine);
+    EXPECT_EQ(seen.commandLine, L"32-bit view");
 }
 
 TEST_F(Details, CommandLineOnlyWithItsOption)

@@ -13,7 +13,7 @@ namespace {
 using sys::CProcessImage;
 using Layout = sys::ProcessImageLayout;
 
-std::vector<std::uint8_t> ReadAll(const CProcessImage& image, ADDRESS32 address, std::size_t size)
+std::vector<std::uint8_t> ReadAll(const CProcessImage& image, std::uint64_t address, std::size_t size)
 {
     std::vector<std::uint8_t> bytes(size, 0xEE);
     bytes.resize(image.Read(address, bytes.data(), size));
@@ -78,6 +78,54 @@ TEST(ProcessImage, CommandLineLayout)
     EXPECT_EQ(sys::Utf16LeToWide(stored.data(), length), text);
     EXPECT_EQ(stored[length], 0);
     EXPECT_EQ(stored[length + 1], 0);
+}
+
+// The 64-bit layout: 8-byte addresses, the string's text address after 4 bytes of
+// padding, everything above 4 GiB.
+TEST(ProcessImage, CommandLineLayout64)
+{
+    using Layout64 = sys::ProcessImageLayout64;
+    const std::wstring text = L"\"C:\\a b\\x.exe\" -v \u00e9";
+    const CProcessImage image = CProcessImage::WithCommandLine64(text);
+    EXPECT_EQ(image.Wow64EnvironmentBlock(), 0u);
+    EXPECT_GT(image.EnvironmentBlock(), 0xFFFFFFFFu);
+    auto u64 = [](const std::uint8_t* at) {
+        std::uint64_t value = 0;
+        for (int i = 7; i >= 0; --i) {
+            value = value << 8 | at[i];
+        }
+        return value;
+    };
+    std::uint8_t block[Layout64::kEnvironmentBlockSize];
+    ASSERT_EQ(image.Read(image.EnvironmentBlock(), block, sizeof(block)), sizeof(block));
+    std::uint8_t p[Layout64::kParametersSize];
+    ASSERT_EQ(image.Read(u64(block + 0x20), p, sizeof(p)), sizeof(p));
+    const unsigned length = p[0x70] | (p[0x71] << 8);
+    const unsigned maximum = p[0x72] | (p[0x73] << 8);
+    const std::vector<std::uint8_t> utf16 = sys::WideToUtf16Le(text);
+    EXPECT_EQ(length, utf16.size());
+    EXPECT_EQ(maximum, utf16.size() + 2);
+    std::vector<std::uint8_t> stored(maximum);
+    ASSERT_EQ(image.Read(u64(p + 0x78), stored.data(), maximum), maximum);
+    EXPECT_EQ(sys::Utf16LeToWide(stored.data(), length), text);
+    // Cut to 32 bits, the addresses reach nothing.
+    EXPECT_EQ(image.Read(image.EnvironmentBlock() & 0xFFFFFFFFu, block, 1), 0u);
+}
+
+TEST(ProcessImage, A32BitProcessNamesItsBlockAsItsWow64Information)
+{
+    const CProcessImage image = CProcessImage::WithCommandLine(L"x");
+    EXPECT_EQ(image.Wow64EnvironmentBlock(), image.EnvironmentBlock());
+    EXPECT_EQ(image.AddressBits(), 32u);
+}
+
+TEST(ProcessImage, TopOfA64BitAddressSpace)
+{
+    CProcessImage image(64);
+    image.Write(0x1'0000'0000, {1, 2});  // past 4 GiB is no end here
+    EXPECT_EQ(ReadAll(image, 0x1'0000'0000, 4), (std::vector<std::uint8_t>{1, 2}));
+    image.Write(0xFFFFFFFFFFFFFFFCu, {1, 2, 3, 4, 5});  // the last byte is never mapped
+    EXPECT_EQ(ReadAll(image, 0xFFFFFFFFFFFFFFFCu, 8), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST(Utf16, RoundTripsAndRepairs)

@@ -134,6 +134,14 @@ protected:
         }
         ADDRESS32 block = 0;
         std::memcpy(&block, basic + 4, 4);
+        // Every process is presented as a 32-bit one, so a 64-bit caller learns the
+        // same block as its WOW64 information.
+        ULONG_PTR wow64 = 0;
+        if (m_processes->NtQueryInformationProcess(process, ProcessWow64Information, &wow64, sizeof(wow64), &length) !=
+                0 ||
+            wow64 != block) {
+            return L"<not presented as a 32-bit process>";
+        }
         std::uint8_t environment[20];
         SIZE_T got = 0;
         m_processes->ReadProcessMemory(process, reinterpret_cast<LPCVOID>(std::uintptr_t{block}), environment, 20, &got);

@@ -1,22 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/HostName.h"
 
-#ifdef _WIN32
-
-#include <windows.h>
-
-std::wstring HostName()
-{
-    wchar_t name[256] = {};
-    DWORD size = 256;
-    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) {
-        return {};
-    }
-    return std::wstring(name, size);
-}
-
-#else
-
 #include <unistd.h>
 
 #include "platform/Utf8.h"
@@ -31,5 +15,3 @@ std::wstring HostName()
     }
     return sys::Utf8ToWide(name);
 }
-
-#endif

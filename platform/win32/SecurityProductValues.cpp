@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/win32/SecurityProductValues.h"
+
+namespace sys {
+
+namespace {
+
+bool StateOf(const VARIANT& value, DWORD& state)
+{
+    switch (value.vt) {
+    case VT_I4:
+        state = static_cast<DWORD>(value.lVal);
+        return true;
+    case VT_UI4:
+        state = value.ulVal;
+        return true;
+    case VT_INT:
+        state = static_cast<DWORD>(value.intVal);
+        return true;
+    case VT_UINT:
+        state = value.uintVal;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool SecurityProductOfValues(const VARIANT& displayName, const VARIANT& productState,
+                             const VARIANT& pathToSignedProductExe, SecurityProduct& product)
+{
+    DWORD state = 0;
+    if (displayName.vt != VT_BSTR || displayName.bstrVal == nullptr || ::SysStringLen(displayName.bstrVal) == 0 ||
+        !StateOf(productState, state)) {
+        return false;
+    }
+    product.displayName.assign(displayName.bstrVal, ::SysStringLen(displayName.bstrVal));
+    product.productState = state;
+    product.pathToSignedProductExe.clear();
+    if (pathToSignedProductExe.vt == VT_BSTR && pathToSignedProductExe.bstrVal != nullptr) {
+        product.pathToSignedProductExe.assign(pathToSignedProductExe.bstrVal,
+                                              ::SysStringLen(pathToSignedProductExe.bstrVal));
+    }
+    return true;
+}
+
+}  // namespace sys
