@@ -75,23 +75,50 @@ cmake --build build-fuzz -j "$jobs"
 # The RSS limit holds a run to what the targets need (each input's heap is bounded
 # inside the targets; see fuzz/FuzzSupport.h).
 mkdir -p build-fuzz/artifacts build-fuzz/logs
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# fuzz_one TARGET: one bounded run; its output goes to build-fuzz/logs/NAME.log and its
+# exit status to build-fuzz/logs/NAME.rc.
+fuzz_one() {
+  local target=$1 name corpus status=0
   name=$(basename "$target")
   corpus="build-fuzz/corpus/$name"
-  log="build-fuzz/logs/$name.log"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  echo "--- $name"
-  if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=256 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    cat "$log"
-    echo "--- $name failed; the input that made it fail is in build-fuzz/artifacts/"
-    exit 1
-  fi
-  tail -n 12 "$log"
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=256 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" >"build-fuzz/logs/$name.log" 2>&1 ||
+    status=$?
+  echo "$status" >"build-fuzz/logs/$name.rc"
+}
+# Each target runs on one core: run as many at once as there are cores, then report
+# every target in turn; a failing one shows its whole output.
+targets=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] && targets+=("$target")
 done
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  rm -f "build-fuzz/logs/$(basename "$target").rc"
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+fuzz_failed=0
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  echo "--- $name"
+  if [ "$(cat "build-fuzz/logs/$name.rc" 2>/dev/null)" != 0 ]; then
+    cat "build-fuzz/logs/$name.log"
+    echo "--- $name failed; the input that made it fail is in build-fuzz/artifacts/"
+    fuzz_failed=1
+  else
+    tail -n 12 "build-fuzz/logs/$name.log"
+  fi
+done
+[ "$fuzz_failed" = 0 ] || exit 1
 
 step "all tests passed"
 printf 'total: %d s\n' "$SECONDS"
