@@ -1,0 +1,71 @@
+#include "ui/win32/Win32Clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "tests/ui/win32/WindowTestSupport.h"
+
+namespace {
+
+// Formats the system makes up from CF_TEXT when asked; nothing else may be there.
+bool IsTextOrMadeFromIt(UINT format)
+{
+    return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT || format == CF_LOCALE;
+}
+
+TEST(Win32Clipboard, PlacesExactlyTheBytesAsTextAndNothingElse)
+{
+    // A rich-edit copy first, so that formats of another kind are on the clipboard.
+    CTestRichEdit control;
+    ::SetWindowTextW(control.Get(), L"old");
+    ::SendMessageW(control.Get(), EM_SETSEL, 0, -1);
+    ::SendMessageW(control.Get(), WM_COPY, 0, 0);
+    ASSERT_NE(::IsClipboardFormatAvailable(::RegisterClipboardFormatW(L"Rich Text Format")), FALSE);
+
+    CWin32Clipboard clipboard;
+    const std::string bytes = "[color=#FF0000]caf\xe9 <b>&amp;</b>[/color]\r\n\x80\xff\r\n";
+    ASSERT_TRUE(clipboard.PlaceText(bytes));
+    EXPECT_EQ(ClipboardBytes(), bytes);
+    const std::vector<UINT> formats = ClipboardFormats();
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(formats.front(), static_cast<UINT>(CF_TEXT));
+    EXPECT_TRUE(std::all_of(formats.begin(), formats.end(), IsTextOrMadeFromIt));
+}
+
+TEST(Win32Clipboard, AnEmptyResultIsATextOfNoCharacters)
+{
+    CWin32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.PlaceText("before"));
+    ASSERT_TRUE(clipboard.PlaceText(""));
+    EXPECT_EQ(ClipboardBytes(), std::string());
+}
+
+TEST(Win32Clipboard, HeldByAnotherProgramLeavesItUnchanged)
+{
+    CWin32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.PlaceText("kept"));
+
+    // Another thread holds the clipboard open, as another program would.
+    HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const bool open = ::OpenClipboard(nullptr) != FALSE;
+        ::SetEvent(opened);
+        ::WaitForSingleObject(release, 10000);
+        if (open) {
+            ::CloseClipboard();
+        }
+    });
+    ::WaitForSingleObject(opened, 10000);
+    EXPECT_FALSE(clipboard.PlaceText("lost"));
+    ::SetEvent(release);
+    holder.join();
+    ::CloseHandle(opened);
+    ::CloseHandle(release);
+    EXPECT_EQ(ClipboardBytes(), std::string("kept"));
+}
+
+}  // namespace
