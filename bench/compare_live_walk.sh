@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times the live process walk against the standard tools over the same processes, with
 # 1,000 extra sleeping processes running, and checks the targets:
 #   Toolhelp walk, options 2+4+16   <= 1.0 x  ps -eo pid,ppid,user,args

@@ -1,6 +1,8 @@
-// Reading the emulation files against a plain line-by-line read of the same files.
-// Both files are generated in a temporary directory that the run works in; the ratio
-// of the two times is printed at the end (the aim is at most 3).
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Reading the emulation files against a plain line-by-line read of the same files, and
+// whole listings over them: "Processes + Services" against "Processes only". Both files
+// are generated in a temporary directory that the run works in; the ratios are printed
+// at the end (the aims: at most 3 for the readers, at most 1.5 for the services mode).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,10 +11,16 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
+#include "platform/fake/FakeSystem.h"
 #include "recognition/EmulationInput.h"
+#include "report/ActivityTable.h"
+#include "report/MemoryReportView.h"
+#include "report/ReportBuilder.h"
 
 namespace {
 
@@ -114,10 +122,37 @@ void BM_GetlineKeepingLines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_fileBytes));
 }
 
+// A whole listing of the emulated files into the in-memory view, as kestrove-cli makes
+// it, on the fake system (the firewall line and the own process id are the system's).
+void ListEmulated(benchmark::State& state, std::int32_t mode)
+{
+    sys::CFakeSystem fake;
+    sys::CScopedSystem scoped(fake);
+    SetEmulationMode(true);
+    ListOptions options;
+    options.listMode = mode;
+    SetModeFlags(options);
+    options.enumMethod = 2;  // Toolhelp, the default back end
+    CMemoryReportView view;
+    ActivityTable activity;
+    std::ostringstream messages;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ListProcesses(options, L"user", activity, true, view, messages));
+    }
+    SetEmulationMode(false);
+    // Every process line, and in services mode the service lines under them too.
+    state.counters["lines"] = view.GetLineCount();
+}
+
+void BM_ListProcessesMode(benchmark::State& state) { ListEmulated(state, ListMode::ProcessesOnly); }
+void BM_ListServicesMode(benchmark::State& state) { ListEmulated(state, ListMode::ProcessesServices); }
+
 BENCHMARK(BM_ReadEmulationFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEmulationFilesFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetlineBothFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetlineKeepingLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListProcessesMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListServicesMode)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per iteration of each benchmark, to print their ratio.
 class CRatioReporter : public benchmark::ConsoleReporter {
@@ -188,6 +223,15 @@ int main(int argc, char** argv)
             std::printf("%s: %.2f ms (cpu %.2f ms); ratio to getline %.2f (cpu %.2f); aim: at most 3\n", name,
                         readers.real, readers.cpu, readers.real / getline.real, readers.cpu / getline.cpu);
         }
+    }
+
+    const CRatioReporter::Times processesMode = reporter.Time("BM_ListProcessesMode");
+    const CRatioReporter::Times servicesMode = reporter.Time("BM_ListServicesMode");
+    if (processesMode.real > 0 && processesMode.cpu > 0 && servicesMode.real > 0) {
+        std::printf("listing %d processes, %d services in services.txt: processes mode %.2f ms (cpu %.2f ms), services mode %.2f ms "
+                    "(cpu %.2f ms); ratio %.2f (cpu %.2f); aim: at most 1.5\n",
+                    kProcessLines, kServiceNames, processesMode.real, processesMode.cpu, servicesMode.real,
+                    servicesMode.cpu, servicesMode.real / processesMode.real, servicesMode.cpu / processesMode.cpu);
     }
 
     std::filesystem::current_path(previous);

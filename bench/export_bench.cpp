@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of "Copy all to clipboard" over a long report: rendering 100,000 view lines
 // as mark-up and converting them to the 8-bit code page, and filling the view.
 #include <benchmark/benchmark.h>

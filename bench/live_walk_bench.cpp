@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live walk against the standard tools, over the same processes: 1,000 extra
 // sleeping processes are started first. Targets (checked by compare_live_walk.sh):
 // a Toolhelp walk with options 2, 4 and 16 no slower than `ps -eo pid,ppid,user,args`,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Qt report view, offscreen: a listing's blocks appended one per process, a
 // whole mode-3 listing of emulated processes through the report builder, and the
 // read-back of the mark-up export. Appending must stay linear in the report's size:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Walks the live processes through the engine and prints one line per process, for
 // timing the walk against ps and cat in bench/compare_live_walk.sh.
 //   walk_tool [--psapi | --toolhelp] [--options BITS] [--quiet]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the programs of a Windows cross build under Wine: tests through CTest's
 # cross-compiling emulator, in a Wine prefix of the build folder's own, made on first
 # use, so that no run depends on the developer's own Wine set-up.

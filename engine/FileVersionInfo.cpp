@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "engine/FileVersionInfo.h"
 
 #include <cstring>
@@ -5,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/LittleEndian.h"
 #include "platform/System.h"
 
 namespace {
@@ -15,8 +17,7 @@ std::uint32_t EntryAt(const void* table, std::size_t offset)
 {
     std::uint8_t bytes[kEntrySize];
     std::memcpy(bytes, static_cast<const std::uint8_t*>(table) + offset, kEntrySize);
-    return bytes[0] | (static_cast<std::uint32_t>(bytes[1]) << 8) | (static_cast<std::uint32_t>(bytes[2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return sys::ReadLe32(bytes);
 }
 
 // The value of a text query, up to its terminator; empty when it is not there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the company name and file description from a file's version resource, in the
 // language block that suits the user best.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine's set-up, back-end choice and process walk, emulated and live.
 #include "engine/Kestrove.h"
 
@@ -10,10 +11,10 @@
 #include "engine/FileVersionInfo.h"
 #include "engine/ScopedHandle.h"
 #include "platform/FunctionCast.h"
+#include "platform/LittleEndian.h"
 #include "platform/ProcessImage.h"
 #include "platform/System.h"
 #include "platform/Utf16.h"
-#include "recognition/EmulationInput.h"
 
 namespace {
 
@@ -40,25 +41,14 @@ std::wstring_view FieldText(const WCHAR (&field)[N])
     return std::wstring_view(field, static_cast<std::size_t>(end - field));
 }
 
-std::uint16_t U16At(const std::uint8_t* bytes, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::uint32_t U32At(const std::uint8_t* bytes, std::size_t offset)
-{
-    return bytes[offset] | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
-
 // An address of the layout's width.
 template <typename Layout>
 std::uint64_t AddressAt(const std::uint8_t* bytes, std::size_t offset)
 {
     if constexpr (Layout::kAddressSize == 8) {
-        return U32At(bytes, offset) | (std::uint64_t{U32At(bytes, offset + 4)} << 32);
+        return sys::ReadLe64(bytes + offset);
     } else {
-        return U32At(bytes, offset);
+        return sys::ReadLe32(bytes + offset);
     }
 }
 
@@ -88,8 +78,10 @@ std::uint64_t EnvironmentBlock(HANDLE process, QueryFn query)
     std::uint64_t address = Layout::kDefaultEnvironmentBlock;
     if (query != nullptr) {
         std::uint8_t basic[Layout::kBasicInformationSize] = {};
-        for (std::size_t i = 0; i < Layout::kAddressSize; ++i) {
-            basic[Layout::kEnvironmentBlockAddressOffset + i] = static_cast<std::uint8_t>(address >> (8 * i));
+        if constexpr (Layout::kAddressSize == 8) {
+            sys::WriteLe64(basic + Layout::kEnvironmentBlockAddressOffset, address);
+        } else {
+            sys::WriteLe32(basic + Layout::kEnvironmentBlockAddressOffset, static_cast<std::uint32_t>(address));
         }
         ULONG returned = 0;
         query(process, ProcessBasicInformation, basic, Layout::kBasicInformationSize, &returned);
@@ -114,7 +106,7 @@ std::vector<std::uint8_t> CommandLineBytes(HANDLE process, std::uint64_t environ
     if (ReadMemory(process, parametersAddress, parameters, sizeof(parameters)) != sizeof(parameters)) {
         return {};
     }
-    const std::uint16_t maximumLength = U16At(parameters, Layout::kCommandLineMaximumLengthOffset);
+    const std::uint16_t maximumLength = sys::ReadLe16(parameters + Layout::kCommandLineMaximumLengthOffset);
     const std::uint64_t textAddress = AddressAt<Layout>(parameters, Layout::kCommandLineAddressOffset);
     if (maximumLength == 0) {
         return {};
@@ -132,24 +124,22 @@ EmulatedProcessCursor& TheEmulatedProcessCursor()
     return cursor;
 }
 
-CKestrove::CKestrove()
+CKestrove::CKestrove() : m_hPsapi(L"PSAPI"), m_hKernel32(L"Kernel32")
 {
-    m_hPsapi = sys::LoadLibraryW(L"PSAPI");
-    if (m_hPsapi != nullptr) {
-        m_enumProcesses = Bind<EnumProcessesFn>(m_hPsapi, "EnumProcesses");
-        m_moduleList = Bind<ModuleListFn>(m_hPsapi, sys::kModuleListFunction);
-        m_moduleFileName = Bind<ModuleFileNameFn>(m_hPsapi, "GetModuleFileNameExW");
-        m_memoryInfo = Bind<MemoryInfoFn>(m_hPsapi, "GetProcessMemoryInfo");
+    if (m_hPsapi) {
+        m_enumProcesses = Bind<EnumProcessesFn>(m_hPsapi.Get(), "EnumProcesses");
+        m_moduleList = Bind<ModuleListFn>(m_hPsapi.Get(), sys::kModuleListFunction);
+        m_moduleFileName = Bind<ModuleFileNameFn>(m_hPsapi.Get(), "GetModuleFileNameExW");
+        m_memoryInfo = Bind<MemoryInfoFn>(m_hPsapi.Get(), "GetProcessMemoryInfo");
     }
-    m_hKernel32 = sys::LoadLibraryW(L"Kernel32");
-    if (m_hKernel32 != nullptr) {
+    if (m_hKernel32) {
         m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        m_createSnapshot = Bind<SnapshotFn>(m_hKernel32, "CreateToolhelp32Snapshot");
-        m_process32First = Bind<ProcessStepFn>(m_hKernel32, "Process32FirstW");
-        m_process32Next = Bind<ProcessStepFn>(m_hKernel32, "Process32NextW");
-        m_module32First = Bind<ModuleStepFn>(m_hKernel32, "Module32FirstW");
-        m_module32Next = Bind<ModuleStepFn>(m_hKernel32, "Module32NextW");
+        m_createSnapshot = Bind<SnapshotFn>(m_hKernel32.Get(), "CreateToolhelp32Snapshot");
+        m_process32First = Bind<ProcessStepFn>(m_hKernel32.Get(), "Process32FirstW");
+        m_process32Next = Bind<ProcessStepFn>(m_hKernel32.Get(), "Process32NextW");
+        m_module32First = Bind<ModuleStepFn>(m_hKernel32.Get(), "Module32FirstW");
+        m_module32Next = Bind<ModuleStepFn>(m_hKernel32.Get(), "Module32NextW");
     }
     const std::int32_t available = AvailableBackEnds();
     if ((available & EnumMethod::Psapi) != 0) {
@@ -160,31 +150,16 @@ CKestrove::CKestrove()
     }
 }
 
-CKestrove::~CKestrove()
-{
-    m_processIds.reset();
-    m_moduleHandles.reset();
-    if (m_hPsapi != nullptr) {
-        sys::FreeLibrary(m_hPsapi);
-    }
-    if (m_hKernel32 != nullptr) {
-        sys::FreeLibrary(m_hKernel32);
-    }
-    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hProcessSnapshot);
-    }
-    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hModuleSnapshot);
-    }
-}
+// The members release the buffers, snapshots and libraries.
+CKestrove::~CKestrove() = default;
 
 std::int32_t CKestrove::AvailableBackEnds() const
 {
     std::int32_t available = EnumMethod::None;
-    if (m_hPsapi != nullptr && m_enumProcesses != nullptr && m_moduleList != nullptr && m_moduleFileName != nullptr) {
+    if (m_hPsapi && m_enumProcesses != nullptr && m_moduleList != nullptr && m_moduleFileName != nullptr) {
         available |= EnumMethod::Psapi;
     }
-    if (m_hKernel32 != nullptr && m_createSnapshot != nullptr && m_process32First != nullptr &&
+    if (m_hKernel32 && m_createSnapshot != nullptr && m_process32First != nullptr &&
         m_process32Next != nullptr && m_module32First != nullptr && m_module32Next != nullptr) {
         available |= EnumMethod::Toolhelp;
     }
@@ -216,7 +191,7 @@ bool CKestrove::FirstProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(true, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
@@ -227,7 +202,7 @@ bool CKestrove::NextProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (EmulationMode()) {
+    if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(false, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpNextProcess(record) : PsapiNextProcess(record), record);
@@ -263,7 +238,7 @@ bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
 
 bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
 {
-    const EmulatedProcessList& list = TheEmulatedProcessList();
+    const EmulatedProcessList& list = *m_emulatedProcesses;
     EmulatedProcessCursor& cursor = TheEmulatedProcessCursor();
     if (first) {
         cursor = 0;
@@ -377,20 +352,16 @@ bool CKestrove::ReadProcessById(DWORD processId, CProcessEntry& record)
 
 bool CKestrove::ToolhelpFirstProcess(CProcessEntry& record)
 {
-    if (m_hProcessSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hProcessSnapshot);
-        m_hProcessSnapshot = INVALID_HANDLE_VALUE;
-    }
+    m_hProcessSnapshot.Close();
     if (m_createSnapshot == nullptr || m_process32First == nullptr) {
         return false;
     }
-    HANDLE snapshot = m_createSnapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == nullptr || snapshot == INVALID_HANDLE_VALUE) {
+    m_hProcessSnapshot.Reset(m_createSnapshot(TH32CS_SNAPPROCESS, 0));
+    if (!m_hProcessSnapshot) {
         return false;
     }
-    m_hProcessSnapshot = snapshot;
     m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
-    if (!m_process32First(m_hProcessSnapshot, &m_processEntry32)) {
+    if (!m_process32First(m_hProcessSnapshot.Get(), &m_processEntry32)) {
         return false;
     }
     if (m_processEntry32.szExeFile[0] == L'[' || m_processEntry32.th32ProcessID == 0) {
@@ -406,11 +377,11 @@ bool CKestrove::ToolhelpFirstProcess(CProcessEntry& record)
 
 bool CKestrove::ToolhelpNextProcess(CProcessEntry& record)
 {
-    if (m_hProcessSnapshot == INVALID_HANDLE_VALUE || m_process32Next == nullptr) {
+    if (!m_hProcessSnapshot || m_process32Next == nullptr) {
         return false;
     }
     m_processEntry32.dwSize = sizeof(PROCESSENTRY32W);
-    if (!m_process32Next(m_hProcessSnapshot, &m_processEntry32)) {
+    if (!m_process32Next(m_hProcessSnapshot.Get(), &m_processEntry32)) {
         return false;
     }
     return ToolhelpProcessRecord(record);
@@ -475,14 +446,6 @@ void CKestrove::CollectModules(DWORD processId, CProcessEntry& record)
     }
 }
 
-void CKestrove::ReplaceModuleSnapshot(HANDLE snapshot)
-{
-    if (m_hModuleSnapshot != INVALID_HANDLE_VALUE) {
-        sys::CloseHandle(m_hModuleSnapshot);
-    }
-    m_hModuleSnapshot = snapshot == nullptr ? INVALID_HANDLE_VALUE : snapshot;
-}
-
 void CKestrove::FillModuleFromSnapshot(CModuleEntry& module)
 {
     CopyText(module.fileName, FieldText(m_moduleEntry32.szExePath));
@@ -500,12 +463,12 @@ bool CKestrove::FirstModule(DWORD processId, CModuleEntry& module)
         if (m_createSnapshot == nullptr || m_module32First == nullptr) {
             return false;
         }
-        ReplaceModuleSnapshot(m_createSnapshot(TH32CS_SNAPMODULE, processId));
-        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE) {
+        m_hModuleSnapshot.Reset(m_createSnapshot(TH32CS_SNAPMODULE, processId));
+        if (!m_hModuleSnapshot) {
             return false;
         }
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        if (!m_module32First(m_hModuleSnapshot, &m_moduleEntry32)) {
+        if (!m_module32First(m_hModuleSnapshot.Get(), &m_moduleEntry32)) {
             return false;
         }
         FillModuleFromSnapshot(module);
@@ -538,11 +501,11 @@ bool CKestrove::NextModule(DWORD processId, CModuleEntry& module)
         return false;
     }
     if (Toolhelp()) {
-        if (m_hModuleSnapshot == INVALID_HANDLE_VALUE || m_module32Next == nullptr) {
+        if (!m_hModuleSnapshot || m_module32Next == nullptr) {
             return false;
         }
         m_moduleEntry32.dwSize = sizeof(MODULEENTRY32W);
-        if (!m_module32Next(m_hModuleSnapshot, &m_moduleEntry32)) {
+        if (!m_module32Next(m_hModuleSnapshot.Get(), &m_moduleEntry32)) {
             return false;
         }
         FillModuleFromSnapshot(module);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process inspection engine: walks the running processes (or the emulated ones)
 // and their modules through one of two back ends, PSAPI or Toolhelp, and reads the
 // details of each process into one record that the caller reuses step by step.
@@ -10,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ScopedHandle.h"
+#include "engine/ScopedLibrary.h"
+#include "platform/EmulatedProcess.h"
 #include "platform/Types.h"
 
 // The back end, as bits; availability is reported with the same bits. Both (3) acts
@@ -29,8 +33,8 @@ struct EngineOption {
     static constexpr std::uint32_t VersionInfo = 16;
 };
 
-// The emulated walk's position in TheEmulatedProcessList(). It belongs to the
-// program, like the list, so only one emulated walk runs at a time.
+// The emulated walk's position in the list it replays. It belongs to the program,
+// like the list, so only one emulated walk runs at a time.
 using EmulatedProcessCursor = std::size_t;
 EmulatedProcessCursor& TheEmulatedProcessCursor();
 
@@ -97,6 +101,10 @@ public:
     void SetOption(std::uint32_t bits, int on);
     std::uint32_t Options() const { return m_options; }
 
+    // Emulation mode: the walk hands out the processes of this list instead of live
+    // ones; null goes back to the live system. The list must outlive the walk.
+    void ReplayProcesses(const EmulatedProcessList* processes) { m_emulatedProcesses = processes; }
+
     // The process walk: FirstProcess once, then NextProcess until it returns false.
     bool FirstProcess(CProcessEntry& record);
     bool NextProcess(CProcessEntry& record);
@@ -140,10 +148,9 @@ private:
     void FillModuleFromSnapshot(CModuleEntry& module);
     void ReadCommandLine(HANDLE process, CProcessEntry& record);
     void ReadOwner(HANDLE process, CProcessEntry& record);
-    void ReplaceModuleSnapshot(HANDLE snapshot);
 
     std::int32_t m_method = EnumMethod::None;
-    HMODULE m_hPsapi = nullptr;
+    CScopedLibrary m_hPsapi;
     DWORD m_capacity = 256;
     std::unique_ptr<DWORD[]> m_processIds;
     DWORD* m_processCursor = nullptr;
@@ -155,9 +162,9 @@ private:
     ModuleListFn m_moduleList = nullptr;
     ModuleFileNameFn m_moduleFileName = nullptr;
     MemoryInfoFn m_memoryInfo = nullptr;
-    HANDLE m_hProcessSnapshot = INVALID_HANDLE_VALUE;
-    HANDLE m_hModuleSnapshot = INVALID_HANDLE_VALUE;
-    HMODULE m_hKernel32 = nullptr;
+    CScopedHandle m_hProcessSnapshot;
+    CScopedHandle m_hModuleSnapshot;
+    CScopedLibrary m_hKernel32;
     PROCESSENTRY32W m_processEntry32 = {};
     MODULEENTRY32W m_moduleEntry32 = {};
     SnapshotFn m_createSnapshot = nullptr;
@@ -166,4 +173,5 @@ private:
     ModuleStepFn m_module32First = nullptr;
     ModuleStepFn m_module32Next = nullptr;
     std::uint32_t m_options = 0;
+    const EmulatedProcessList* m_emulatedProcesses = nullptr;  // null: the live system
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process and module records: they own their texts and nothing else.
 #include <algorithm>
 #include <cwchar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Owns a handle of the system in force and closes it once, on every path.
 #pragma once
 
@@ -20,6 +21,13 @@ public:
     {
         Close();
         return &m_handle;
+    }
+
+    // Closes the handle held and takes this one.
+    void Reset(HANDLE handle)
+    {
+        Close();
+        m_handle = handle;
     }
 
     void Close()

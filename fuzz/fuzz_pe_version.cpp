@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PE version resource parser on arbitrary files, then the block query and the data
 // buffer of the version calls on what it finds, and on the input itself as a block.
 #include <cstddef>
@@ -7,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
+#include "platform/LittleEndian.h"
 #include "platform/PeVersionResource.h"
 #include "platform/VersionBlock.h"
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 std::wstring Hex(std::uint32_t value)
 {
@@ -44,11 +40,11 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
                                        L"\\StringFileInfo\\040904b0\\CompanyName",
                                        L"\\StringFileInfo\\040904B0\\FileDescription"};
     if (const auto translation = sys::FindVersionValue(block, L"\\VarFileInfo\\Translation")) {
-        Check(translation->offset <= block.size() && translation->size <= block.size() - translation->offset);
+        FUZZ_CHECK(translation->offset <= block.size() && translation->size <= block.size() - translation->offset);
         if (translation->size >= 4) {
             const std::uint8_t* entry = block.data() + translation->offset;
-            const std::uint32_t language = static_cast<std::uint32_t>(entry[0] | (entry[1] << 8));
-            const std::uint32_t codePage = static_cast<std::uint32_t>(entry[2] | (entry[3] << 8));
+            const std::uint32_t language = sys::ReadLe16(entry);
+            const std::uint32_t codePage = sys::ReadLe16(entry + 2);
             const std::wstring prefix = L"\\StringFileInfo\\" + Hex((language << 16) | codePage) + L"\\";
             paths.push_back(prefix + L"CompanyName");
             paths.push_back(prefix + L"FileDescription");
@@ -56,7 +52,7 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
     }
     for (const std::wstring& path : paths) {
         if (const auto value = sys::FindVersionValue(block, path)) {
-            Check(value->offset <= block.size() && value->size <= block.size() - value->offset);
+            FUZZ_CHECK(value->offset <= block.size() && value->size <= block.size() - value->offset);
             if (value->text) {
                 g_sink = static_cast<std::uint8_t>(sys::VersionText(block, *value).size());
             }
@@ -68,7 +64,7 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
         return;
     }
     std::vector<std::uint64_t> storage((size + 7) / 8);
-    Check(sys::WriteVersionData(block, storage.data(), size));
+    FUZZ_CHECK(sys::WriteVersionData(block, storage.data(), size));
     const auto* begin = reinterpret_cast<const std::uint8_t*>(storage.data());
     for (const std::wstring& path : paths) {
         void* value = nullptr;
@@ -77,18 +73,18 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
             continue;
         }
         const auto* at = static_cast<const std::uint8_t*>(value);
-        Check(at >= begin && at <= begin + size);
+        FUZZ_CHECK(at >= begin && at <= begin + size);
         const auto found = sys::FindVersionValue(block.first(std::min(block.size(), size)), path);
-        Check(found.has_value());
+        FUZZ_CHECK(found.has_value());
         if (found->text) {
             // Terminated text inside the buffer.
             const std::size_t characters = length == 0 ? 1 : length;
-            Check(static_cast<std::size_t>(begin + size - at) >= characters * sizeof(wchar_t));
+            FUZZ_CHECK(static_cast<std::size_t>(begin + size - at) >= characters * sizeof(wchar_t));
             wchar_t last;
             __builtin_memcpy(&last, at + (characters - 1) * sizeof(wchar_t), sizeof last);
-            Check(last == 0);
+            FUZZ_CHECK(last == 0);
         } else {
-            Check(static_cast<std::size_t>(begin + size - at) >= length);
+            FUZZ_CHECK(static_cast<std::size_t>(begin + size - at) >= length);
             Touch(at, length);
         }
     }
@@ -98,14 +94,16 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fuzz::CHeapPeak heap;
     const std::span<const std::uint8_t> input(data, size);
     std::vector<std::uint8_t> resource;
     if (sys::FindPeVersionResource(input, resource) == ERROR_SUCCESS) {
-        Check(!resource.empty() && resource.size() <= 0xFFFF);
+        FUZZ_CHECK(!resource.empty() && resource.size() <= 0xFFFF);
         ExerciseBlock(resource);
     } else {
-        Check(resource.empty());
+        FUZZ_CHECK(resource.empty());
     }
     ExerciseBlock(input);
+    heap.CheckBound();
     return 0;
 }

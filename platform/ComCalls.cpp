@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/ComCalls.h"
 
 #include "platform/System.h"
@@ -16,6 +17,8 @@ HRESULT CComCalls::CoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* 
 
 void CComCalls::CoUninitialize() {}
 
+FirewallName CComCalls::CheckedFirewall() { return {L"Windows Firewall", L"Windows Firewall"}; }
+
 HRESULT WINAPI CoInitialize(LPVOID reserved) { return Current().CoInitialize(reserved); }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object)
@@ -24,5 +27,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
 }
 
 void WINAPI CoUninitialize() { Current().CoUninitialize(); }
+
+FirewallName CheckedFirewall() { return Current().CheckedFirewall(); }
 
 }  // namespace sys

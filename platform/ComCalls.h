@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COM: the apartment of the calling thread and the creation of objects by class id.
 // The firewall interfaces that the program creates are in FirewallInterfaces.h.
 #pragma once
+
+#include <string>
 
 #include "platform/Types.h"
 
@@ -83,6 +86,13 @@ inline bool SameGuid(const GUID& a, const GUID& b)
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// How the report names the firewall whose state the firewall manager gives: as a
+// sentence begins with it, and after other words.
+struct FirewallName {
+    std::wstring atStart;
+    std::wstring inSentence;
+};
+
 class CComCalls {
 public:
     virtual ~CComCalls() = default;
@@ -92,10 +102,15 @@ public:
     virtual HRESULT CoInitialize(LPVOID reserved);
     virtual HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object);
     virtual void CoUninitialize();
+
+    // The firewall that the manager's last answer came from; before any, the one it
+    // would ask first. Windows Firewall unless a system checks another.
+    virtual FirewallName CheckedFirewall();
 };
 
 HRESULT WINAPI CoInitialize(LPVOID reserved);
 HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object);
 void WINAPI CoUninitialize();
+FirewallName CheckedFirewall();
 
 }  // namespace sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system calls every part of the program may use: libraries bound by name, the
 // last error, handles, and facts about the program itself and its user.
 #pragma once

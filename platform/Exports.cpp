@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/Exports.h"
 
 #include <array>
-#include <cwctype>
 
+#include "platform/AsciiCase.h"
 #include "platform/FunctionCast.h"
 #include "platform/System.h"
 
@@ -36,11 +37,7 @@ const Export kExports[] = {
 
 std::wstring CanonicalLibraryName(std::wstring_view name)
 {
-    std::wstring canonical;
-    canonical.reserve(name.size());
-    for (wchar_t c : name) {
-        canonical.push_back(c < 128 ? static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))) : c);
-    }
+    std::wstring canonical = AsciiLower(name);
     if (canonical.size() > 4 && canonical.ends_with(L".dll")) {
         canonical.resize(canonical.size() - 4);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The libraries and functions that LoadLibraryW and GetProcAddress hand out. Each
 // address is that of a forwarding call (sys::EnumProcesses, ...), so a function
 // bound by name reaches the system in force like a direct call does.

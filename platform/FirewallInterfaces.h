@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows Firewall management interfaces: the manager, its local policy and the
 // policy's profiles. Elsewhere than on Windows they are declared here with every
 // operation in its published place, so that calls through the tables of operations

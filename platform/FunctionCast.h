@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Converts the address GetProcAddress hands out to the function's real type, and
 // back. The detour through void(*)() is the one conversion compilers accept without
 // a warning about incompatible function types.

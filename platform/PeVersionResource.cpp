@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/PeVersionResource.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
+
+#include "platform/LittleEndian.h"
 
 namespace sys {
 
@@ -23,11 +26,39 @@ constexpr std::uint16_t kDosMagic = 0x5A4D;         // "MZ"
 constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+
+// The DOS header, and where in it the NT headers' offset is.
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kLfanewOffset = 0x3C;
-constexpr std::size_t kFileHeaderSize = 24;  // signature and COFF file header
-constexpr std::size_t kSectionHeaderSize = 40;
+// The PE signature and the COFF file header that follows it.
+constexpr std::size_t kFileHeaderSize = 24;
+constexpr std::size_t kSectionCountOffset = 6;
+constexpr std::size_t kOptionalHeaderSizeOffset = 20;
+// The optional header: its magic first; the count of data directories, then the
+// directories, at an offset that depends on the magic (the image base and the stack
+// and heap sizes of PE32+ are 64 bits wide).
+constexpr std::size_t kPe32DirectoryCountOffset = 92;
+constexpr std::size_t kPe32PlusDirectoryCountOffset = 108;
+constexpr std::size_t kDirectoryCountSize = 4;
+constexpr std::size_t kDataDirectorySize = 8;  // address and size
 constexpr std::size_t kResourceDirectoryIndex = 2;
+// A section header: its address in the image, and its data in the file.
+constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionVirtualAddressOffset = 12;
+constexpr std::size_t kSectionRawSizeOffset = 16;
+constexpr std::size_t kSectionRawOffsetOffset = 20;
+// A resource directory: a header with the counts of its named and its numbered
+// entries, then the entries, each a name or id and a target.
+constexpr std::size_t kDirectoryHeaderSize = 16;
+constexpr std::size_t kNamedEntryCountOffset = 12;
+constexpr std::size_t kIdEntryCountOffset = 14;
+constexpr std::size_t kDirectoryEntrySize = 8;
+// A resource data entry: the data's address in the image and its size, then its
+// code page and a reserved word.
+constexpr std::size_t kDataEntrySize = 16;
+constexpr std::size_t kDataAddressOffset = 0;
+constexpr std::size_t kDataSizeOffset = 4;
+
 // More sections than any linker writes; a count beyond it is a damaged header.
 constexpr std::size_t kMaxSections = 1024;
 // Bounds the entries read from one resource directory.
@@ -37,17 +68,6 @@ constexpr std::uint32_t kVersionName = 1;   // VS_VERSION_INFO
 constexpr std::uint32_t kHighBit = 0x80000000u;
 // A version resource states its length in 16 bits: nothing beyond is ever needed.
 constexpr std::uint32_t kMaxVersionSize = 0xFFFF;
-
-std::uint16_t Le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 enum class ReadStatus { Ok, Outside, Fault };
 
@@ -132,23 +152,25 @@ struct DirectoryEntry {
 
 DWORD ReadEntries(CResourceDirectory& directory, std::uint32_t relative, std::vector<DirectoryEntry>& entries)
 {
-    std::uint8_t header[16];
+    std::uint8_t header[kDirectoryHeaderSize];
     ReadStatus status = directory.Read(relative, header, sizeof header);
     if (status != ReadStatus::Ok) {
         return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
     }
-    const std::size_t count = std::size_t{Le16(header + 12)} + Le16(header + 14);
+    const std::size_t count =
+        std::size_t{ReadLe16(header + kNamedEntryCountOffset)} + ReadLe16(header + kIdEntryCountOffset);
     if (count > kMaxDirectoryEntries) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
-    std::vector<std::uint8_t> raw(count * 8);
+    std::vector<std::uint8_t> raw(count * kDirectoryEntrySize);
     status = directory.Read(std::uint64_t{relative} + sizeof header, raw.data(), raw.size());
     if (status != ReadStatus::Ok) {
         return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
     }
     entries.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        entries.push_back({Le32(&raw[i * 8]), Le32(&raw[i * 8 + 4])});
+        const std::uint8_t* entry = &raw[i * kDirectoryEntrySize];
+        entries.push_back({ReadLe32(entry), ReadLe32(entry + 4)});
     }
     return ERROR_SUCCESS;
 }
@@ -163,133 +185,165 @@ std::uint32_t Relative(const DirectoryEntry& entry)
     return entry.target & ~kHighBit;
 }
 
-}  // namespace
+// What the headers tell: where the section table is, how many sections it holds, and
+// the address of the resource directory.
+struct PeHeaders {
+    std::uint64_t sectionTableOffset = 0;
+    std::size_t sectionCount = 0;
+    std::uint32_t resourceAddress = 0;
+};
 
-DWORD FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource)
+// The DOS header, the NT headers it points at, and the resource entry of the optional
+// header's data directories.
+DWORD ReadHeaders(CReader& reader, PeHeaders& headers)
 {
-    resource.clear();
-    CReader reader(source);
-
-    // DOS header, then the NT headers where it points.
     std::uint8_t dos[kDosHeaderSize];
     ReadStatus status = reader.Read(0, dos, sizeof dos);
-    if (status != ReadStatus::Ok || Le16(dos) != kDosMagic) {
+    if (status != ReadStatus::Ok || ReadLe16(dos) != kDosMagic) {
         return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
     }
-    const std::uint64_t ntOffset = Le32(dos + kLfanewOffset);
+    const std::uint64_t ntOffset = ReadLe32(dos + kLfanewOffset);
     std::uint8_t fileHeader[kFileHeaderSize];
     status = reader.Read(ntOffset, fileHeader, sizeof fileHeader);
-    if (status != ReadStatus::Ok || Le32(fileHeader) != kPeSignature) {
+    if (status != ReadStatus::Ok || ReadLe32(fileHeader) != kPeSignature) {
         return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
     }
-    const std::size_t sectionCount = Le16(fileHeader + 6);
-    const std::size_t optionalSize = Le16(fileHeader + 20);
+    const std::size_t sectionCount = ReadLe16(fileHeader + kSectionCountOffset);
+    const std::size_t optionalSize = ReadLe16(fileHeader + kOptionalHeaderSizeOffset);
     if (sectionCount > kMaxSections) {
         return ERROR_BAD_EXE_FORMAT;
     }
 
-    // The optional header: its magic tells where the data directories start.
     std::vector<std::uint8_t> optional(optionalSize);
     status = reader.Read(ntOffset + kFileHeaderSize, optional.data(), optional.size());
     if (status != ReadStatus::Ok || optionalSize < 2) {
         return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
     }
     std::size_t countOffset = 0;
-    switch (Le16(optional.data())) {
+    switch (ReadLe16(optional.data())) {
     case kPe32Magic:
-        countOffset = 92;
+        countOffset = kPe32DirectoryCountOffset;
         break;
     case kPe32PlusMagic:
-        countOffset = 108;
+        countOffset = kPe32PlusDirectoryCountOffset;
         break;
     default:
         return ERROR_BAD_EXE_FORMAT;
     }
-    const std::size_t directoriesOffset = countOffset + 4;
-    const std::size_t entryOffset = directoriesOffset + kResourceDirectoryIndex * 8;
-    if (optionalSize < countOffset + 4) {
+    const std::size_t resourceEntryOffset =
+        countOffset + kDirectoryCountSize + kResourceDirectoryIndex * kDataDirectorySize;
+    if (optionalSize < countOffset + kDirectoryCountSize) {
         return ERROR_BAD_EXE_FORMAT;
     }
-    if (Le32(&optional[countOffset]) <= kResourceDirectoryIndex || optionalSize < entryOffset + 8) {
+    if (ReadLe32(&optional[countOffset]) <= kResourceDirectoryIndex ||
+        optionalSize < resourceEntryOffset + kDataDirectorySize) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
-    const std::uint32_t resourceRva = Le32(&optional[entryOffset]);
-    if (resourceRva == 0 || sectionCount == 0) {
+    headers.resourceAddress = ReadLe32(&optional[resourceEntryOffset]);
+    if (headers.resourceAddress == 0 || sectionCount == 0) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
+    headers.sectionTableOffset = ntOffset + kFileHeaderSize + optionalSize;
+    headers.sectionCount = sectionCount;
+    return ERROR_SUCCESS;
+}
 
-    // The section table follows the optional header.
-    std::vector<std::uint8_t> table(sectionCount * kSectionHeaderSize);
-    status = reader.Read(ntOffset + kFileHeaderSize + optionalSize, table.data(), table.size());
+// The section table, which follows the optional header.
+DWORD ReadSectionTable(CReader& reader, const PeHeaders& headers, std::vector<Section>& sections)
+{
+    std::vector<std::uint8_t> table(headers.sectionCount * kSectionHeaderSize);
+    const ReadStatus status = reader.Read(headers.sectionTableOffset, table.data(), table.size());
     if (status != ReadStatus::Ok) {
         return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
     }
-    std::vector<Section> sections;
-    sections.reserve(sectionCount);
-    for (std::size_t i = 0; i < sectionCount; ++i) {
+    sections.clear();
+    sections.reserve(headers.sectionCount);
+    for (std::size_t i = 0; i < headers.sectionCount; ++i) {
         const std::uint8_t* header = &table[i * kSectionHeaderSize];
-        sections.push_back({Le32(header + 12), Le32(header + 16), Le32(header + 20)});
+        sections.push_back({ReadLe32(header + kSectionVirtualAddressOffset), ReadLe32(header + kSectionRawSizeOffset),
+                            ReadLe32(header + kSectionRawOffsetOffset)});
     }
+    return ERROR_SUCCESS;
+}
 
-    // The resource directory runs from its start to the end of its section's data.
-    const std::optional<Mapping> root = MapRva(sections, resourceRva, 16);
-    if (!root) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
-    }
-    CResourceDirectory directory(reader, root->offset, root->available);
+// The three levels of the directory: type, name, language. Each step reads one
+// directory and picks the entry the next one starts from; nothing is followed
+// further, so a directory that points back at itself ends the walk.
 
-    // Three levels: type, name, language. Nothing is followed further, so a directory
-    // that points back at itself ends the walk.
+// The type level: the version resources' subdirectory.
+DWORD FindVersionType(CResourceDirectory& directory, DirectoryEntry& type)
+{
     std::vector<DirectoryEntry> entries;
-    DWORD error = ReadEntries(directory, 0, entries);
+    const DWORD error = ReadEntries(directory, 0, entries);
     if (error != ERROR_SUCCESS) {
         return error;
     }
-    const auto type = std::find_if(entries.begin(), entries.end(),
-                                   [](const DirectoryEntry& entry) { return entry.name == kVersionType; });
-    if (type == entries.end()) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [](const DirectoryEntry& entry) { return entry.name == kVersionType; });
+    if (found == entries.end()) {
         return ERROR_RESOURCE_TYPE_NOT_FOUND;
     }
-    if (!IsSubdirectory(*type)) {
+    if (!IsSubdirectory(*found)) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
+    type = *found;
+    return ERROR_SUCCESS;
+}
 
-    error = ReadEntries(directory, Relative(*type), entries);
+// The name level: the resource with id 1, else the first one.
+DWORD FindVersionName(CResourceDirectory& directory, const DirectoryEntry& type, DirectoryEntry& name)
+{
+    std::vector<DirectoryEntry> entries;
+    const DWORD error = ReadEntries(directory, Relative(type), entries);
     if (error != ERROR_SUCCESS) {
         return error;
     }
-    auto name = std::find_if(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
+    auto found = std::find_if(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
         return entry.name == kVersionName && IsSubdirectory(entry);
     });
-    if (name == entries.end()) {
-        name = std::find_if(entries.begin(), entries.end(), IsSubdirectory);
+    if (found == entries.end()) {
+        found = std::find_if(entries.begin(), entries.end(), IsSubdirectory);
     }
-    if (name == entries.end()) {
+    if (found == entries.end()) {
         return ERROR_RESOURCE_TYPE_NOT_FOUND;
     }
+    name = *found;
+    return ERROR_SUCCESS;
+}
 
-    error = ReadEntries(directory, Relative(*name), entries);
+// The language level: the first language's data entry.
+DWORD FindFirstLanguage(CResourceDirectory& directory, const DirectoryEntry& name, DirectoryEntry& language)
+{
+    std::vector<DirectoryEntry> entries;
+    const DWORD error = ReadEntries(directory, Relative(name), entries);
     if (error != ERROR_SUCCESS) {
         return error;
     }
-    const auto language =
+    const auto found =
         std::find_if(entries.begin(), entries.end(), [](const DirectoryEntry& entry) { return !IsSubdirectory(entry); });
-    if (language == entries.end()) {
+    if (found == entries.end()) {
         return ERROR_RESOURCE_TYPE_NOT_FOUND;
     }
+    language = *found;
+    return ERROR_SUCCESS;
+}
 
-    // The data entry: the resource's address (an RVA, mapped through the sections) and size.
-    std::uint8_t dataEntry[16];
-    status = directory.Read(Relative(*language), dataEntry, sizeof dataEntry);
+// The leaf: the data entry gives the resource's address (mapped through the sections)
+// and size, and the resource is read from where that lands in the file.
+DWORD ReadLeaf(CReader& reader, CResourceDirectory& directory, const std::vector<Section>& sections,
+               const DirectoryEntry& language, std::vector<std::uint8_t>& resource)
+{
+    std::uint8_t dataEntry[kDataEntrySize];
+    ReadStatus status = directory.Read(Relative(language), dataEntry, sizeof dataEntry);
     if (status != ReadStatus::Ok) {
         return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
     }
-    const std::uint32_t dataRva = Le32(dataEntry);
-    const std::uint32_t dataSize = std::min(Le32(dataEntry + 4), kMaxVersionSize);
+    const std::uint32_t dataAddress = ReadLe32(dataEntry + kDataAddressOffset);
+    const std::uint32_t dataSize = std::min(ReadLe32(dataEntry + kDataSizeOffset), kMaxVersionSize);
     if (dataSize == 0) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
-    const std::optional<Mapping> data = MapRva(sections, dataRva, dataSize);
+    const std::optional<Mapping> data = MapRva(sections, dataAddress, dataSize);
     if (!data) {
         return ERROR_RESOURCE_DATA_NOT_FOUND;
     }
@@ -300,6 +354,39 @@ DWORD FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& reso
     }
     resource = std::move(bytes);
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource)
+{
+    resource.clear();
+    CReader reader(source);
+    PeHeaders headers;
+    DWORD error = ReadHeaders(reader, headers);
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    std::vector<Section> sections;
+    error = ReadSectionTable(reader, headers, sections);
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    // The resource directory runs from its start to the end of its section's data.
+    const std::optional<Mapping> root = MapRva(sections, headers.resourceAddress, kDirectoryHeaderSize);
+    if (!root) {
+        return ERROR_RESOURCE_DATA_NOT_FOUND;
+    }
+    CResourceDirectory directory(reader, root->offset, root->available);
+    DirectoryEntry type;
+    DirectoryEntry name;
+    DirectoryEntry language;
+    if ((error = FindVersionType(directory, type)) != ERROR_SUCCESS ||
+        (error = FindVersionName(directory, type, name)) != ERROR_SUCCESS ||
+        (error = FindFirstLanguage(directory, name, language)) != ERROR_SUCCESS) {
+        return error;
+    }
+    return ReadLeaf(reader, directory, sections, language, resource);
 }
 
 DWORD FindPeVersionResource(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& resource)

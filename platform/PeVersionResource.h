@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version resource of a PE file (PE32 or PE32+), found by reading the file's own
 // headers and resource directory. Files are untrusted: every offset and length is
 // checked, the directory is followed exactly three levels deep (type, name, language),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Processes: the PSAPI and Toolhelp back ends, opening a process, and what the engine
 // reads of an open process (its image, owner, times and memory counters).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/ProcessImage.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/LittleEndian.h"
 #include "platform/Utf16.h"
 
 namespace sys {
@@ -98,21 +100,22 @@ void CProcessImage::Write(std::uint64_t address, const std::vector<std::uint8_t>
 
 void CProcessImage::WriteU16(std::uint64_t address, std::uint16_t value)
 {
-    Write(address, {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)});
+    std::vector<std::uint8_t> bytes(2);
+    WriteLe16(bytes.data(), value);
+    Write(address, bytes);
 }
 
 void CProcessImage::WriteU32(std::uint64_t address, std::uint32_t value)
 {
-    Write(address, {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
-                    static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>(value >> 24)});
+    std::vector<std::uint8_t> bytes(4);
+    WriteLe32(bytes.data(), value);
+    Write(address, bytes);
 }
 
 void CProcessImage::WriteU64(std::uint64_t address, std::uint64_t value)
 {
     std::vector<std::uint8_t> bytes(8);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    WriteLe64(bytes.data(), value);
     Write(address, bytes);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The part of another process's memory that holds its command line: the basic
 // information names the environment block, the environment block names the process
 // parameters, the parameters describe the command line's UTF-16 text. The offsets
@@ -7,6 +8,7 @@
 // one of these images.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/Types.h"
 
 namespace sys {
@@ -120,5 +123,25 @@ private:
     std::uint64_t m_environmentBlock = ProcessImageLayout::kDefaultEnvironmentBlock;
     std::uint64_t m_wow64EnvironmentBlock = 0;
 };
+
+// The basic information block of the native query for a process, in a layout's
+// pointer-sized values: still running, normal priority, its ids, and the address of
+// its environment block.
+template <typename Layout = ProcessImageLayout>
+std::array<std::uint8_t, Layout::kBasicInformationSize> BasicInformation(
+    DWORD processId, DWORD parentProcessId, std::uint64_t environmentBlock = CProcessImage::kEnvironmentBlock)
+{
+    const std::uint64_t values[6] = {0x103, environmentBlock, 1, 8, processId, parentProcessId};
+    std::array<std::uint8_t, Layout::kBasicInformationSize> block = {};
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::uint8_t* at = block.data() + i * Layout::kAddressSize;
+        if constexpr (Layout::kAddressSize == 8) {
+            WriteLe64(at, values[i]);
+        } else {
+            WriteLe32(at, static_cast<std::uint32_t>(values[i]));
+        }
+    }
+    return block;
+}
 
 }  // namespace sys

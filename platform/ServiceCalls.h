@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service control manager: installed services and drivers.
 #pragma once
 

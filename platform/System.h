@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system interface. Everything above platform/ reaches the machine through the
 // calls declared in the *Calls.h headers; each forwards to the one system object in
 // force: the real one of the platform, or a test's fake.
@@ -6,6 +7,7 @@
 #include "platform/ComCalls.h"
 #include "platform/CoreCalls.h"
 #include "platform/ProcessCalls.h"
+#include "platform/SecurityCenterCalls.h"
 #include "platform/ServiceCalls.h"
 #include "platform/VersionCalls.h"
 
@@ -17,7 +19,8 @@ class CSystem : public CCoreCalls,
                 public CProcessCalls,
                 public CVersionCalls,
                 public CServiceCalls,
-                public CComCalls {
+                public CComCalls,
+                public CSecurityCenterCalls {
 public:
     CSystem() = default;
     CSystem(const CSystem&) = delete;

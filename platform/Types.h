@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system types the program uses. On Windows they are the system's own; elsewhere
 // they are defined here with the same names, sizes and meanings, so that code above
 // platform/ reads the same on every build.

@@ -1,26 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/Utf8.h"
 
 #include <cstdint>
-#include <type_traits>
+
+#include "platform/Utf16.h"
 
 namespace sys {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendCodePoint(std::wstring& out, char32_t c)
-{
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-            return;
-        }
-    }
-    out.push_back(static_cast<wchar_t>(c));
-}
 
 // The length of the valid sequence that starts at bytes[i], and its value; 0 when
 // the byte there does not start one.
@@ -58,11 +45,13 @@ std::size_t DecodeOne(std::string_view bytes, std::size_t i, char32_t& value)
         }
         value = (value << 6) | (b & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    if (value < minimum || value > 0x10FFFF || IsSurrogate(value)) {
         return 0;
     }
     return length;
 }
+
+}  // namespace
 
 void AppendUtf8(std::string& out, char32_t c)
 {
@@ -83,8 +72,6 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-}  // namespace
-
 std::wstring Utf8ToWide(std::string_view bytes)
 {
     std::wstring out;
@@ -94,10 +81,10 @@ std::wstring Utf8ToWide(std::string_view bytes)
         char32_t value = 0;
         const std::size_t length = DecodeOne(bytes, i, value);
         if (length == 0) {
-            AppendCodePoint(out, kReplacement);
+            AppendCharacter(out, kReplacementCharacter);
             ++i;
         } else {
-            AppendCodePoint(out, value);
+            AppendCharacter(out, value);
             i += length;
         }
     }
@@ -108,16 +95,9 @@ std::string WideToUtf8(std::wstring_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
-        if (c >= 0xD800 && c <= 0xDBFF && sizeof(wchar_t) == 2 && i + 1 < text.size()) {
-            const auto low = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i + 1]));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCharacter(text, i);
+        if (IsSurrogate(c) || c > 0x10FFFF) {
             out.push_back('?');
         } else {
             AppendUtf8(out, c);

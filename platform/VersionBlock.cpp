@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/VersionBlock.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/AsciiCase.h"
+#include "platform/LittleEndian.h"
+#include "platform/Utf16.h"
 
 namespace sys {
 
@@ -17,52 +22,14 @@ constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-WORD ReadWord(std::span<const std::uint8_t> bytes, std::size_t offset)
+WORD WordAt(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return static_cast<WORD>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-void PutWord(std::vector<std::uint8_t>& out, std::size_t offset, std::size_t value)
-{
-    out[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    out[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    return ReadLe16(bytes.data() + offset);
 }
 
 void AppendWord(std::vector<std::uint8_t>& out, std::size_t value)
 {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void AppendDword(std::vector<std::uint8_t>& out, DWORD value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
-    }
-}
-
-std::u16string ToUtf16(std::wstring_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (const wchar_t c : text) {
-        const auto value = static_cast<std::uint32_t>(c);
-        if (value >= 0x10000 && value <= 0x10FFFF) {
-            const std::uint32_t v = value - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else if (value > 0x10FFFF) {
-            out.push_back(u'?');
-        } else {
-            out.push_back(static_cast<char16_t>(value));
-        }
-    }
-    return out;
-}
-
-char16_t FoldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    AppendLe16(out, static_cast<std::uint16_t>(value));
 }
 
 // One node of the tree, its parts located and checked against its parent.
@@ -84,9 +51,9 @@ std::optional<Node> ReadNode(std::span<const std::uint8_t> block, std::size_t st
     if (limit > block.size() || start > limit || limit - start < kHeaderSize) {
         return std::nullopt;
     }
-    const std::size_t length = ReadWord(block, start);
-    const std::size_t valueLength = ReadWord(block, start + 2);
-    const WORD type = ReadWord(block, start + 4);
+    const std::size_t length = WordAt(block, start);
+    const std::size_t valueLength = WordAt(block, start + 2);
+    const WORD type = WordAt(block, start + 4);
     if (length < kHeaderSize || length > limit - start) {
         return std::nullopt;
     }
@@ -99,7 +66,7 @@ std::optional<Node> ReadNode(std::span<const std::uint8_t> block, std::size_t st
         if (node.end - cursor < 2) {
             return std::nullopt;  // key not terminated inside the node
         }
-        if (ReadWord(block, cursor) == 0) {
+        if (WordAt(block, cursor) == 0) {
             break;
         }
         cursor += 2;
@@ -121,26 +88,13 @@ std::optional<Node> ReadNode(std::span<const std::uint8_t> block, std::size_t st
     return node;
 }
 
-bool EqualsFolded(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool KeyEquals(std::span<const std::uint8_t> block, const Node& node, std::u16string_view key)
 {
     if (node.keyUnits != key.size()) {
         return false;
     }
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (FoldAscii(static_cast<char16_t>(ReadWord(block, node.keyStart + 2 * i))) != FoldAscii(key[i])) {
+        if (AsciiLower(static_cast<char16_t>(WordAt(block, node.keyStart + 2 * i))) != AsciiLower(key[i])) {
             return false;
         }
     }
@@ -177,7 +131,7 @@ std::vector<std::u16string> SplitPath(std::wstring_view path)
             stop = path.size();
         }
         if (stop > start) {
-            segments.push_back(ToUtf16(path.substr(start, stop - start)));
+            segments.push_back(WideToUtf16(path.substr(start, stop - start)));
         }
         start = stop + 1;
     }
@@ -186,31 +140,16 @@ std::vector<std::u16string> SplitPath(std::wstring_view path)
 
 const std::u16string_view kStringFileInfo = u"StringFileInfo";
 
-// The units of a text value up to its first zero, as wide characters; lone surrogates
-// become U+FFFD where wchar_t is 32 bits.
+// The units of a text value up to its first zero, as wide characters.
 template <typename Emit>
 void DecodeText(std::span<const std::uint8_t> block, const VersionValue& value, Emit emit)
 {
-    const std::size_t units = value.size / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        const char16_t unit = static_cast<char16_t>(ReadWord(block, value.offset + 2 * i));
-        if (unit == 0) {
-            return;
-        }
-        if constexpr (sizeof(wchar_t) == 2) {
-            emit(static_cast<wchar_t>(unit));
-        } else {
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-                const char16_t next = static_cast<char16_t>(ReadWord(block, value.offset + 2 * (i + 1)));
-                if (next >= 0xDC00 && next <= 0xDFFF) {
-                    emit(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
-                    ++i;
-                    continue;
-                }
-            }
-            emit(unit >= 0xD800 && unit <= 0xDFFF ? static_cast<wchar_t>(0xFFFD) : static_cast<wchar_t>(unit));
-        }
+    const auto unitAt = [&](std::size_t i) { return WordAt(block, value.offset + 2 * i); };
+    std::size_t units = 0;
+    while (units < value.size / 2 && unitAt(units) != 0) {
+        ++units;
     }
+    DecodeUtf16(units, unitAt, emit);
 }
 
 // --- the data buffer ---
@@ -235,18 +174,6 @@ DataLayout LayoutFor(std::size_t rawSize)
     layout.slotCount = rawSize / 2 + 1;
     layout.total = layout.slotsOffset + layout.slotCount * sizeof(wchar_t);
     return layout;
-}
-
-void PutDword(std::uint8_t* out, std::uint32_t value)
-{
-    std::memcpy(out, &value, sizeof value);
-}
-
-std::uint32_t GetDword(const std::uint8_t* in)
-{
-    std::uint32_t value;
-    std::memcpy(&value, in, sizeof value);
-    return value;
 }
 
 // Converts the text values below node into the slots; depth bounds the walk.
@@ -297,7 +224,7 @@ std::vector<std::uint8_t> FixedFileInfoBytes(const VS_FIXEDFILEINFO& info)
          {info.dwSignature, info.dwStrucVersion, info.dwFileVersionMS, info.dwFileVersionLS,
           info.dwProductVersionMS, info.dwProductVersionLS, info.dwFileFlagsMask, info.dwFileFlags,
           info.dwFileOS, info.dwFileType, info.dwFileSubtype, info.dwFileDateMS, info.dwFileDateLS}) {
-        AppendDword(out, static_cast<DWORD>(word));
+        AppendLe32(out, static_cast<DWORD>(word));
     }
     return out;
 }
@@ -343,7 +270,7 @@ public:
     }
 
     // Ends a node: its length runs to the end of what was written, without padding.
-    void End(std::size_t start) { PutWord(m_out, start, m_out.size() - start); }
+    void End(std::size_t start) { WriteLe16(m_out.data() + start, static_cast<std::uint16_t>(m_out.size() - start)); }
 
     std::vector<std::uint8_t> Take() { return std::move(m_out); }
 
@@ -368,10 +295,10 @@ std::vector<std::uint8_t> BuildVersionResource(const VersionResourceSpec& spec)
     if (!spec.stringTables.empty()) {
         const std::size_t fileInfo = writer.Begin(kStringFileInfo, 0, kTextType);
         for (const VersionStringTable& table : spec.stringTables) {
-            const std::size_t tableStart = writer.Begin(ToUtf16(table.key), 0, kTextType);
+            const std::size_t tableStart = writer.Begin(WideToUtf16(table.key), 0, kTextType);
             for (const auto& [name, value] : table.strings) {
-                const std::u16string text = ToUtf16(value);
-                const std::size_t string = writer.Begin(ToUtf16(name), text.size() + 1, kTextType);
+                const std::u16string text = WideToUtf16(value);
+                const std::size_t string = writer.Begin(WideToUtf16(name), text.size() + 1, kTextType);
                 writer.Text(text);
                 writer.End(string);
             }
@@ -399,7 +326,7 @@ std::optional<VersionValue> FindVersionValue(std::span<const std::uint8_t> block
     const std::vector<std::u16string> segments = SplitPath(path);
     for (std::size_t depth = 0; depth < segments.size(); ++depth) {
         // A string's value is text whatever its type says.
-        const bool forceText = depth == 2 && EqualsFolded(segments[0], kStringFileInfo);
+        const bool forceText = depth == 2 && EqualsIgnoringAsciiCase<char16_t>(segments[0], kStringFileInfo);
         std::optional<Node> found;
         ForEachChild(block, *node, forceText, [&](const Node& child) {
             if (KeyEquals(block, child, segments[depth])) {
@@ -445,10 +372,10 @@ bool WriteVersionData(std::span<const std::uint8_t> resource, void* data, std::s
     auto* out = static_cast<std::uint8_t*>(data);
     std::memset(out, 0, layout.total);
     std::memcpy(out, resource.data(), layout.rawSize);
-    PutDword(out + layout.headerOffset, kDataMagic);
-    PutDword(out + layout.headerOffset + 4, static_cast<std::uint32_t>(layout.rawSize));
-    PutDword(out + layout.headerOffset + 8, static_cast<std::uint32_t>(layout.slotCount));
-    PutDword(out + layout.headerOffset + 12, static_cast<std::uint32_t>(sizeof(wchar_t)));
+    WriteLe32(out + layout.headerOffset, kDataMagic);
+    WriteLe32(out + layout.headerOffset + 4, static_cast<std::uint32_t>(layout.rawSize));
+    WriteLe32(out + layout.headerOffset + 8, static_cast<std::uint32_t>(layout.slotCount));
+    WriteLe32(out + layout.headerOffset + 12, static_cast<std::uint32_t>(sizeof(wchar_t)));
     const std::span<const std::uint8_t> raw(out, layout.rawSize);
     ConvertTexts(raw, *ReadRoot(raw), 0, false, out + layout.slotsOffset);
     return true;
@@ -460,14 +387,14 @@ bool QueryVersionData(const void* data, std::wstring_view path, void** value, UI
         return false;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const std::size_t rawSize = static_cast<std::size_t>(bytes[0] | (bytes[1] << 8));
+    const std::size_t rawSize = ReadLe16(bytes);
     if (rawSize < kHeaderSize) {
         return false;
     }
     const DataLayout layout = LayoutFor(rawSize);
     const std::uint8_t* header = bytes + layout.headerOffset;
-    if (GetDword(header) != kDataMagic || GetDword(header + 4) != rawSize || GetDword(header + 8) != layout.slotCount ||
-        GetDword(header + 12) != sizeof(wchar_t)) {
+    if (ReadLe32(header) != kDataMagic || ReadLe32(header + 4) != rawSize || ReadLe32(header + 8) != layout.slotCount ||
+        ReadLe32(header + 12) != sizeof(wchar_t)) {
         return false;
     }
     const std::span<const std::uint8_t> raw(bytes, rawSize);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version resource block (VS_VERSIONINFO) as it sits in an executable file: a tree
 // of nodes, each a 16-bit length, a 16-bit value length, a 16-bit type (1: the value is
 // UTF-16 text, counted in characters; 0: binary, counted in bytes), a zero-terminated

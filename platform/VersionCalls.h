@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Version resources of executable files, and the user's language.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Emulation mode: processes and services replayed from processes.txt and
 // services.txt (in the current directory) instead of the live system.
 #pragma once
@@ -7,23 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/EmulatedProcess.h"
 #include "recognition/ServiceEntry.h"
 
 // The process-wide emulation flag: false at start, set once by the dialog.
 bool EmulationMode();
 void SetEmulationMode(bool on);
 
-// One process line of processes.txt. The texts stay 8-bit as in the file.
-struct EmulatedProcess {
-    std::string name;
-    std::string company;
-    std::string description;
-    std::int32_t number = 0;  // place among the file's process lines, from 1; the process id
-};
-
-using EmulatedProcessList = std::vector<EmulatedProcess>;
-
-// The program's list, refilled at every listing in emulation mode; the engine walks it.
+// The program's list, refilled at every listing in emulation mode; the report builder
+// hands it to the engine, which walks it.
 EmulatedProcessList& TheEmulatedProcessList();
 
 // Splits a process line into name, company and description: "name (company / description)".

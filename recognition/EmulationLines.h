@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line splitting for the emulation files: a line ends at a line feed, a carriage
 // return right before the line feed is not part of it, a last line without a line
 // feed still counts, and a final line feed is not followed by an empty line.

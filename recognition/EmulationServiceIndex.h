@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finds, for a service line of processes.txt, the first entry of the service list with
 // the same name, without scanning the list: reading a saved report stays linear in its
 // size however many services it names.

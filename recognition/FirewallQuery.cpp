@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/FirewallQuery.h"
 
 #include <cstdio>
@@ -52,9 +53,14 @@ void Report(std::ostream& messages, const char* operation, HRESULT code)
 
 }  // namespace
 
-int QueryFirewallState(std::ostream& messages)
+int QueryFirewallState(std::ostream& messages, HRESULT* failure)
 {
-    if (FAILED(sys::CoInitialize(nullptr))) {
+    HRESULT unused = S_OK;
+    HRESULT& failed = failure != nullptr ? *failure : unused;
+    failed = S_OK;
+    const HRESULT initialised = sys::CoInitialize(nullptr);
+    if (FAILED(initialised)) {
+        failed = initialised;
         return -1;
     }
     // Declared in this order so that they go in the reverse one: the profile, the
@@ -70,6 +76,7 @@ int QueryFirewallState(std::ostream& messages)
     hr = Outcome(hr, manager.Empty());
     if (FAILED(hr)) {
         Report(messages, "CoCreateInstance", hr);
+        failed = hr;
         return -1;
     }
 
@@ -77,17 +84,20 @@ int QueryFirewallState(std::ostream& messages)
     hr = Outcome(hr, policy.Empty());
     if (FAILED(hr)) {
         Report(messages, "get_LocalPolicy", hr);
+        failed = hr;
         return -1;
     }
     hr = policy->get_CurrentProfile(profile.Out());
     hr = Outcome(hr, profile.Empty());
     if (FAILED(hr)) {
         Report(messages, "get_CurrentProfile", hr);
+        failed = hr;
         return -1;
     }
     VARIANT_BOOL enabled = VARIANT_FALSE;
     hr = profile->get_FirewallEnabled(&enabled);
     if (FAILED(hr)) {
+        failed = hr;
         return -1;
     }
     return enabled != VARIANT_FALSE ? 1 : 0;

@@ -1,5 +1,6 @@
-// Recognising security products by name: process names and companies ignore case,
-// service names keep it. Every match moves its row's counter.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Recognising security products by name with the tables in force: process names and
+// companies ignore case, service names keep it. Every match moves its row's counter.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "recognition/RecognitionCounters.h"
 #include "recognition/RecognitionTables.h"
+#include "recognition/SignatureTables.h"
 
 // One matching row of a process table.
 struct ProcessMatch {
@@ -29,8 +31,9 @@ std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProce
                                            RecognitionCounters& counters);
 
 // Tests a company text against every vendor row; counts every matching row and
-// tells whether any matched.
-bool MatchCompany(std::wstring_view company, RecognitionCounters& counters);
+// tells whether any matched. rows, when given, receives the matching rows in order.
+bool MatchCompany(std::wstring_view company, RecognitionCounters& counters,
+                  std::vector<std::size_t>* rows = nullptr);
 
 // Which column of the service table a service name matched.
 enum class ServiceColumn { Fragment, Vendor };
@@ -43,10 +46,19 @@ struct ServiceMatch {
     bool operator==(const ServiceMatch&) const = default;
 };
 
-// The first row whose name fragment occurs in the name, else the first row whose
-// vendor label does; that one row is counted in its column's array.
-std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters);
+// The first given row whose name fragment occurs in the display name, else the first
+// given row whose vendor label does, else the first appended row that matches the
+// display name or the short service name (empty when unknown, as in emulation mode);
+// that one row is counted in its column's array.
+std::optional<ServiceMatch> MatchService(std::wstring_view name, std::wstring_view serviceName,
+                                         RecognitionCounters& counters);
+inline std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters)
+{
+    return MatchService(name, {}, counters);
+}
 
-// Lower-cases the ASCII letters only; the tables hold nothing but ASCII, so folding
-// other letters could only make a non-ASCII name match by accident.
-std::wstring AsciiLower(std::wstring_view text);
+// One row on its own, by its kind, as the operations above test it: a process-table
+// row against a process name, and an appended service row against a service.
+bool ProcessRowMatches(const SignatureRow& row, std::wstring_view name);
+bool AppendedServiceRowMatches(const SignatureRow& row, std::wstring_view name, std::wstring_view serviceName);
+

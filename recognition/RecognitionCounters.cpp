@@ -1,11 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/RecognitionCounters.h"
+
+#include "recognition/SignatureTables.h"
+
+RecognitionCounters::RecognitionCounters()
+{
+    Reset();
+}
 
 void RecognitionCounters::Reset()
 {
-    firewall.fill(0);
-    antivirus.fill(0);
-    antispyware.fill(0);
-    company.fill(0);
-    serviceFragment.fill(0);
-    serviceVendor.fill(0);
+    const CSignatureTables& tables = SignatureTablesInForce();
+    firewall.assign(tables.Rows(SignatureTable::Firewall).size(), 0);
+    antivirus.assign(tables.Rows(SignatureTable::Antivirus).size(), 0);
+    antispyware.assign(tables.Rows(SignatureTable::Antispyware).size(), 0);
+    company.assign(tables.Rows(SignatureTable::Company).size(), 0);
+    serviceFragment.assign(tables.Rows(SignatureTable::Service).size(), 0);
+    serviceVendor.assign(tables.Rows(SignatureTable::Service).size(), 0);
 }

@@ -1,18 +1,20 @@
-// What one listing found: one counter per row of the recognition tables.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What one listing found: one counter per row of the recognition tables in force.
 #pragma once
 
-#include <array>
 #include <cstdint>
-
-#include "recognition/RecognitionTables.h"
+#include <vector>
 
 struct RecognitionCounters {
-    std::array<std::int32_t, FirewallProcessRows> firewall{};
-    std::array<std::int32_t, AntivirusProcessRows> antivirus{};
-    std::array<std::int32_t, AntispywareProcessRows> antispyware{};
-    std::array<std::int32_t, VendorCompanyRows> company{};
-    std::array<std::int32_t, ServiceNameRows> serviceFragment{};  // services matched by name fragment
-    std::array<std::int32_t, ServiceNameRows> serviceVendor{};    // services matched by vendor label
+    std::vector<std::int32_t> firewall;
+    std::vector<std::int32_t> antivirus;
+    std::vector<std::int32_t> antispyware;
+    std::vector<std::int32_t> company;
+    std::vector<std::int32_t> serviceFragment;  // services matched by name fragment
+    std::vector<std::int32_t> serviceVendor;    // services matched by vendor label (given rows only)
+
+    // Every counter zero, one per row of the tables in force.
+    RecognitionCounters();
 
     // Sets every counter to zero, as at the start of a listing.
     void Reset();

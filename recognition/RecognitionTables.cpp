@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/RecognitionTables.h"
 
 const std::array<ProcessTableRow, FirewallProcessRows> FirewallProcessTable{{

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/ServiceScan.h"
 
 #include <cstring>
@@ -106,6 +107,7 @@ void ScanServices(ServiceList& list)
         }
         ServiceEntry entry;
         entry.name = TextInBuffer(record.lpDisplayName, records, size);
+        entry.serviceName = TextInBuffer(record.lpServiceName, records, size);
         entry.processId = (status.dwServiceFlags & SERVICE_RUNS_IN_SYSTEM_PROCESS) != 0 ? 0 : status.dwProcessId;
         list.push_back(std::move(entry));
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installed services and drivers that are not stopped, with the processes that
 // host them.
 #pragma once

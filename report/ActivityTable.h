@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The processor times of each process at the previous listing, so that a listing
 // with "Activity" on can show only the processes that ran since then. The dialog
 // keeps one table for its whole life.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the export puts its result: the system clipboard in the window, standard
 // output on the command line, memory in tests.
 #pragma once

@@ -1,73 +1,112 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/DetectionSummary.h"
 
-#include <span>
+#include <algorithm>
 #include <string>
+
+#include "recognition/SignatureTables.h"
 
 namespace {
 
-constexpr std::wstring_view LineEnd = L"\r\n";
-
-// Writes "<prefix><label> detected" for every row of a process table that counted.
-bool WriteProcessLines(ReportView& view, std::span<const ProcessTableRow> rows,
-                       std::span<const std::int32_t> counts, std::wstring_view prefix, ReportColor colour)
+// "<prefix><label> detected" for every row of a process table that counted.
+void ProcessTableFindings(SignatureTable table, const std::vector<std::int32_t>& counts, std::wstring_view prefix,
+                          ReportColor colour, std::vector<SummaryFinding>& findings)
 {
-    bool any = false;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(table);
+    for (std::size_t row = 0; row < rows.size() && row < counts.size(); ++row) {
         if (counts[row] != 0) {
-            std::wstring line(prefix);
-            line.append(rows[row].label).append(L" detected").append(LineEnd);
-            view.AppendReportText(line, colour);
-            any = true;
+            SummaryFinding finding{table, ServiceColumn::Fragment, row, rows[row].fragment, rows[row].label,
+                                   counts[row], std::wstring(prefix), colour};
+            finding.line.append(rows[row].label).append(L" detected");
+            findings.push_back(std::move(finding));
         }
     }
-    return any;
+}
+
+SummaryFinding ServiceFinding(std::size_t row, ServiceColumn column, std::int32_t count, const SignatureRow& signature)
+{
+    SummaryFinding finding{SignatureTable::Service, column, row, signature.fragment, signature.label, count,
+                           std::to_wstring(count), ReportColor::Red};
+    finding.line.append(L" Service(s) from ").append(signature.label);
+    if (column == ServiceColumn::Fragment) {
+        finding.line.append(L" (").append(signature.fragment).append(L")");
+    } else {
+        finding.fragment = signature.label;  // the label is what the name held
+    }
+    finding.line.append(L" detected");
+    return finding;
 }
 
 }  // namespace
 
+std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters)
+{
+    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Service);
+    const std::size_t given = std::min(rows.size(), CSignatureTables::GivenRows(SignatureTable::Service));
+    std::vector<SummaryFinding> findings;
+    for (std::size_t row = 0; row < given && row < counters.serviceFragment.size(); ++row) {
+        if (counters.serviceFragment[row] > 0) {
+            findings.push_back(ServiceFinding(row, ServiceColumn::Fragment, counters.serviceFragment[row], rows[row]));
+        }
+    }
+    for (std::size_t row = 0; row < given && row < counters.serviceVendor.size(); ++row) {
+        if (counters.serviceVendor[row] > 0) {
+            findings.push_back(ServiceFinding(row, ServiceColumn::Vendor, counters.serviceVendor[row], rows[row]));
+        }
+    }
+    // The appended rows after both columns of the given ones.
+    for (std::size_t row = given; row < rows.size() && row < counters.serviceFragment.size(); ++row) {
+        if (counters.serviceFragment[row] > 0) {
+            findings.push_back(ServiceFinding(row, ServiceColumn::Fragment, counters.serviceFragment[row], rows[row]));
+        }
+    }
+    return findings;
+}
+
+std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters)
+{
+    std::vector<SummaryFinding> findings;
+    ProcessTableFindings(SignatureTable::Firewall, counters.firewall, L"firewall process from ", ReportColor::Red,
+                         findings);
+    ProcessTableFindings(SignatureTable::Antivirus, counters.antivirus, L"antivirus process from ",
+                         ReportColor::Orange, findings);
+    ProcessTableFindings(SignatureTable::Antispyware, counters.antispyware, L"antispy process from ",
+                         ReportColor::Orange, findings);
+    const std::vector<SignatureRow>& companies = SignatureTablesInForce().Rows(SignatureTable::Company);
+    for (std::size_t row = 0; row < companies.size() && row < counters.company.size(); ++row) {
+        if (counters.company[row] > 0) {
+            const SignatureRow& vendor = companies[row];
+            SummaryFinding finding{SignatureTable::Company, ServiceColumn::Fragment, row, vendor.fragment,
+                                   vendor.label, counters.company[row], std::to_wstring(counters.company[row]),
+                                   ReportColor::Black};
+            finding.line.append(L" processes from ").append(vendor.fragment).append(L" ");
+            if (!vendor.label.empty()) {
+                finding.line.append(L"(").append(vendor.label).append(L") ");
+            }
+            finding.line.append(L"detected");
+            findings.push_back(std::move(finding));
+        }
+    }
+    return findings;
+}
+
+void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings)
+{
+    for (const SummaryFinding& finding : findings) {
+        view.AppendReportText(finding.line + L"\r\n", finding.colour);
+    }
+}
+
 void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters)
 {
-    for (std::size_t row = 0; row < ServiceNameTable.size(); ++row) {
-        if (counters.serviceFragment[row] > 0) {
-            std::wstring line = std::to_wstring(counters.serviceFragment[row]);
-            line.append(L" Service(s) from ").append(ServiceNameTable[row].vendor);
-            line.append(L" (").append(ServiceNameTable[row].fragment).append(L") detected").append(LineEnd);
-            view.AppendReportText(line, ReportColor::Red);
-        }
-    }
-    for (std::size_t row = 0; row < ServiceNameTable.size(); ++row) {
-        if (counters.serviceVendor[row] > 0) {
-            std::wstring line = std::to_wstring(counters.serviceVendor[row]);
-            line.append(L" Service(s) from ").append(ServiceNameTable[row].vendor);
-            line.append(L" detected").append(LineEnd);
-            view.AppendReportText(line, ReportColor::Red);
-        }
-    }
+    WriteFindings(view, ServiceFindings(counters));
 }
 
 void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters)
 {
-    bool any = false;
-    any |= WriteProcessLines(view, FirewallProcessTable, counters.firewall, L"firewall process from ",
-                             ReportColor::Red);
-    any |= WriteProcessLines(view, AntivirusProcessTable, counters.antivirus, L"antivirus process from ",
-                             ReportColor::Orange);
-    any |= WriteProcessLines(view, AntispywareProcessTable, counters.antispyware, L"antispy process from ",
-                             ReportColor::Orange);
-    for (std::size_t row = 0; row < VendorCompanyTable.size(); ++row) {
-        if (counters.company[row] > 0) {
-            const VendorCompanyRow& vendor = VendorCompanyTable[row];
-            std::wstring line = std::to_wstring(counters.company[row]);
-            line.append(L" processes from ").append(vendor.company).append(L" ");
-            if (!vendor.alias.empty()) {
-                line.append(L"(").append(vendor.alias).append(L") ");
-            }
-            line.append(L"detected").append(LineEnd);
-            view.AppendReportText(line, ReportColor::Black);
-            any = true;
-        }
-    }
-    if (!any) {
-        view.AppendReportText(L"No known processes detected\r\n", ReportColor::Black);
+    const std::vector<SummaryFinding> findings = ProcessFindings(counters);
+    WriteFindings(view, findings);
+    if (findings.empty()) {
+        view.AppendReportText(std::wstring(kNoKnownProcessesLine) + L"\r\n", ReportColor::Black);
     }
 }

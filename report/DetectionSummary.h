@@ -1,14 +1,32 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The short report of Simple mode: what the recognition counters found, one coloured
-// line per finding, grouped by kind and within a kind in table row order.
+// line per finding, grouped by kind and within a kind in table row order (the rows of
+// the tables in force).
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "recognition/RecognitionCounters.h"
 #include "report/ReportView.h"
+#include "report/SummaryFinding.h"
 
-// One Red line per service row that counted, fragment matches first, then vendor
-// matches. Writes nothing when no service was recognised.
+// The line written when no process finding exists.
+inline constexpr std::wstring_view kNoKnownProcessesLine = L"No known processes detected";
+
+// The service findings: one Red line per service row that counted, fragment matches
+// first, then vendor matches, then the appended rows.
+std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters);
+
+// The process findings: firewall (Red), antivirus and antispyware (Orange) and vendor
+// (Black) lines, in that order.
+std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters);
+
+// Appends each finding's line in its colour.
+void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings);
+
+// The service findings' lines; nothing when no service was recognised.
 void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters);
 
-// Firewall (Red), antivirus and antispyware (Orange) and vendor (Black) lines, or
-// "No known processes detected" when there is none of them.
+// The process findings' lines, or "No known processes detected" when there is none.
 void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters);

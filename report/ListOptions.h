@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a listing is asked to show: the dialog's option members, one to one, so the
 // window and the command line hand the same struct to the report builder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Copy all to clipboard": the report rebuilt line by line from the view, each line
 // wrapped in colour mark-up for a forum (BBCode), a web page (HTML) or a wiki
 // (TikiWiki), and placed on the clipboard as 8-bit text in the user's code page.

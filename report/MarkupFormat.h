@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The forms in which the report can be copied, numbered as the dialog's radio group.
 #pragma once
 

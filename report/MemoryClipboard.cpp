@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/MemoryClipboard.h"
 
 bool CMemoryClipboard::PlaceText(std::string_view text)

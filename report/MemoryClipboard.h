@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A clipboard held in memory: the command line prints what it got, tests read it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report view kept in memory, for the command line and for tests. Colours are
 // kept as runs (one per change of colour) and line starts in a table, so appending
 // costs the length of the text and every lookup is at most a binary search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text colours of the report, as the system stores them: blue-green-red, red in
 // the low byte. A view may hand back any 24-bit value, so the type admits others.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The view the report is written into and read back from. It is the report's only
 // store: the builder appends coloured text, the export reads lines and colours back.
 //

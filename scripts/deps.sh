@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building, running and testing Kestrove needs on Debian.
 set -euo pipefail
 packages=(
@@ -10,8 +11,13 @@ packages=(
   qt6-base-dev
   libsystemd-dev dbus
   libnftables-dev nftables iproute2
+  nlohmann-json3-dev
+  libiptc-dev iptables
+  librpm-dev rpm rpm2cpio
   xvfb xauth
+  python3 python3-jsonschema prometheus-node-exporter
   procps util-linux
+  dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

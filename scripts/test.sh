@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Kestrove warning-free and runs every test: a normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows builds
-# (x86_64 and i686, MinGW-w64) with their tests under Wine, and the fuzz targets for
-# a bounded time.
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Builds Kestrove warning-free and runs every test: a normal build and its Debian
+# package, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the Windows builds (x86_64 and i686, MinGW-w64) with their tests under Wine, and the
+# fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,14 +23,18 @@ step() {
 }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
 cmake --build build -j "$jobs"
 
 step "tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
+step "Debian package: build, contents, lintian, the unpacked kestrove-cli"
+tests/packaging/package-test.sh build
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITIZE=ON -DKESTROVE_BENCH=OFF
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITIZE=ON -DKESTROVE_BENCH=OFF \
+  -DKESTROVE_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
@@ -37,7 +42,8 @@ cmake --build build-sanitize -j "$jobs"
 # Release at -O2: GCC 12 warns falsely about string concatenation at -O3.
 windows_build() { # folder toolchain
   cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" -DKESTROVE_PORTABLE_ONLY=OFF \
-    -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+    -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DKESTROVE_WERROR=ON
   cmake --build "$1" -j "$jobs"
 }
 # Every test of a Windows build runs under Wine, in a prefix of the build folder's
@@ -63,18 +69,28 @@ ls -l build-mingw/app/kestrove-cli.exe build-mingw32/app/kestrove-cli.exe
 
 step "fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVE_FUZZ=ON \
-  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKESTROVE_TESTS=OFF -DKESTROVE_BENCH=OFF -DKESTROVE_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
+# Crash inputs go to build-fuzz/artifacts; a failing target shows its whole output.
+# The RSS limit holds a run to what the targets need (each input's heap is bounded
+# inside the targets; see fuzz/FuzzSupport.h).
+mkdir -p build-fuzz/artifacts build-fuzz/logs
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="build-fuzz/corpus/$name"
+  log="build-fuzz/logs/$name.log"
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   echo "--- $name"
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
-    "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+  if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=256 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    cat "$log"
+    echo "--- $name failed; the input that made it fail is in build-fuzz/artifacts/"
+    exit 1
+  fi
+  tail -n 12 "$log"
 done
 
 step "all tests passed"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ids of the main dialog's controls and commands. The window toolkits name their
 // controls after them, and the resize rule sorts controls by them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the dialog's logic needs of its window: the controls' states by id, the
 // children's rectangles for the resize, and the wait cursor. Each toolkit's window
 // implements it; tests implement it in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A rectangle in pixels: a window's outer rectangle on screen, or a control's in its
 // dialog's client area.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialogs as resources describe them: caption, size and font, and each control
 // with its id, kind, text, place and size in dialog units, in tab order. The window
 // toolkits build their dialogs from these tables.

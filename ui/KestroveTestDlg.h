@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog's logic, apart from any window toolkit: its members, the data
 // exchange with the controls, the rules that enable options per listing mode, the
 // initialisation with the first listing, the commands, and the resize layout. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The listing of the program: the report builder, on the live system or, in
 // emulation mode, on processes.txt and services.txt. The firewall query's messages go
 // to standard output.

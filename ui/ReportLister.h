@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the dialog runs a listing: the report builder in the program, a recorder in
 // tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps the dialog's controls in place as the window is resized: the report view
 // stretches, the bottom row moves down, the right-hand column moves right, and the
 // bottom-right buttons move both ways.

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/CliOptions.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -19,7 +21,8 @@ constexpr Choice kBackEnds[] = {{"psapi", 1}, {"toolhelp", 2}};
 constexpr Choice kFormats[] = {
     {"ansi", static_cast<int>(OutputFormat::Ansi)},         {"plain", static_cast<int>(OutputFormat::Plain)},
     {"bbcode", static_cast<int>(OutputFormat::BBCode)},     {"html", static_cast<int>(OutputFormat::Html)},
-    {"tikiwiki", static_cast<int>(OutputFormat::TikiWiki)},
+    {"tikiwiki", static_cast<int>(OutputFormat::TikiWiki)}, {"json", static_cast<int>(OutputFormat::Json)},
+    {"prometheus", static_cast<int>(OutputFormat::Prometheus)},
 };
 
 template <std::size_t N>
@@ -51,93 +54,144 @@ bool ParseSeconds(const std::string& text, double& value)
     return end == text.c_str() + text.size() && std::isfinite(value) && value >= 0 && value <= 86400;
 }
 
+struct Flag {
+    const char* name;
+    bool CliOptions::*member;
+    bool value;
+};
+
+constexpr Flag kFlags[] = {
+    {"--pid", &CliOptions::showPid, true},
+    {"--parent-pid", &CliOptions::showParentPid, true},
+    {"--no-version-info", &CliOptions::versionInfo, false},
+    {"--command", &CliOptions::showCommand, true},
+    {"--activity", &CliOptions::activity, true},
+    {"--hide-system", &CliOptions::hideSystem, true},
+    {"--hide-user", &CliOptions::hideUser, true},
+    {"--hide-windows", &CliOptions::hideWindows, true},
+    {"--hide-own", &CliOptions::hideOwn, true},
+    {"--emulation", &CliOptions::emulation, true},
+    {"--help", &CliOptions::help, true},
+    {"--version", &CliOptions::version, true},
+    {"--base-tables", &CliOptions::baseTables, true},
+};
+
+// An option that takes a value; parse reads the value into the options and tells
+// whether it was a good one.
+struct ValueOption {
+    const char* name;
+    bool (*parse)(const std::string& value, CliOptions& options);
+};
+
+bool ParseFormat(const std::string& value, CliOptions& options)
+{
+    int choice = 0;
+    if (!Pick(kFormats, value, choice)) {
+        return false;
+    }
+    options.format = static_cast<OutputFormat>(choice);
+    options.formatGiven = true;
+    return true;
+}
+
+bool ParseSignatureFile(const std::string& value, CliOptions& options)
+{
+    if (value.empty()) {
+        return false;
+    }
+    options.signatureFiles.push_back(value);
+    return true;
+}
+
+bool ParseOutputFile(const std::string& value, CliOptions& options)
+{
+    if (value.empty()) {
+        return false;
+    }
+    options.output = value;
+    return true;
+}
+
+constexpr ValueOption kValueOptions[] = {
+    {"--mode", [](const std::string& value, CliOptions& options) { return Pick(kModes, value, options.listMode); }},
+    {"--backend",
+     [](const std::string& value, CliOptions& options) { return Pick(kBackEnds, value, options.enumMethod); }},
+    {"--format", ParseFormat},
+    {"--repeat", [](const std::string& value, CliOptions& options) { return ParseCount(value, options.repeat); }},
+    {"--interval",
+     [](const std::string& value, CliOptions& options) { return ParseSeconds(value, options.interval); }},
+    {"--signatures", ParseSignatureFile},
+    {"--output", ParseOutputFile},
+};
+
+template <class Option, std::size_t N>
+const Option* Find(const Option (&options)[N], std::string_view name)
+{
+    for (const Option& option : options) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// "--name=value" split at its first "="; any other argument is a name alone.
+struct NameAndValue {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+NameAndValue SplitInlineValue(const std::string& arg)
+{
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+        return {arg.substr(0, eq), arg.substr(eq + 1)};
+    }
+    return {arg, std::nullopt};
+}
+
+// The window takes the word "emulation" anywhere on its command line; so does this
+// program, and such a word is no error.
+bool IsEmulationWord(const std::string& arg)
+{
+    return !arg.starts_with("-") && arg.find("emulation") != std::string::npos;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error)
 {
-    struct Flag {
-        const char* name;
-        bool CliOptions::*member;
-        bool value;
-    };
-    static const Flag kFlags[] = {
-        {"--pid", &CliOptions::showPid, true},
-        {"--parent-pid", &CliOptions::showParentPid, true},
-        {"--no-version-info", &CliOptions::versionInfo, false},
-        {"--command", &CliOptions::showCommand, true},
-        {"--activity", &CliOptions::activity, true},
-        {"--hide-system", &CliOptions::hideSystem, true},
-        {"--hide-user", &CliOptions::hideUser, true},
-        {"--hide-windows", &CliOptions::hideWindows, true},
-        {"--hide-own", &CliOptions::hideOwn, true},
-        {"--emulation", &CliOptions::emulation, true},
-        {"--help", &CliOptions::help, true},
-        {"--version", &CliOptions::version, true},
-    };
-
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        bool matched = false;
-        for (const Flag& flag : kFlags) {
-            if (arg == flag.name) {
-                options.*flag.member = flag.value;
-                matched = true;
-                break;
-            }
-        }
-        if (matched) {
+        if (const Flag* flag = Find(kFlags, arg)) {
+            options.*flag->member = flag->value;
             continue;
         }
 
         // Options with a value: "--name value" or "--name=value".
-        std::string name = arg;
-        std::string value;
-        bool hasValue = false;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        const bool takesValue = name == "--mode" || name == "--backend" || name == "--format" ||
-                                name == "--repeat" || name == "--interval";
-        if (!takesValue) {
-            // The window takes the word "emulation" anywhere on its command line; so
-            // does this program, and such a word is no error.
-            if (!arg.starts_with("-") && arg.find("emulation") != std::string::npos) {
+        NameAndValue given = SplitInlineValue(arg);
+        const ValueOption* option = Find(kValueOptions, given.name);
+        if (option == nullptr) {
+            if (IsEmulationWord(arg)) {
                 continue;
             }
             error = "kestrove-cli: unknown option '" + arg + "' (see --help)";
             return false;
         }
-        if (!hasValue) {
+        if (!given.value) {
             if (i + 1 >= args.size()) {
-                error = "kestrove-cli: option '" + name + "' needs a value (see --help)";
+                error = "kestrove-cli: option '" + given.name + "' needs a value (see --help)";
                 return false;
             }
-            value = args[++i];
+            given.value = args[++i];
         }
-
-        int choice = 0;
-        bool ok = false;
-        if (name == "--mode") {
-            ok = Pick(kModes, value, choice);
-            options.listMode = choice;
-        } else if (name == "--backend") {
-            ok = Pick(kBackEnds, value, choice);
-            options.enumMethod = choice;
-        } else if (name == "--format") {
-            ok = Pick(kFormats, value, choice);
-            options.format = static_cast<OutputFormat>(choice);
-            options.formatGiven = true;
-        } else if (name == "--repeat") {
-            ok = ParseCount(value, options.repeat);
-        } else {
-            ok = ParseSeconds(value, options.interval);
-        }
-        if (!ok) {
-            error = "kestrove-cli: bad value '" + value + "' for option '" + name + "' (see --help)";
+        if (!option->parse(*given.value, options)) {
+            error = "kestrove-cli: bad value '" + *given.value + "' for option '" + given.name + "' (see --help)";
             return false;
         }
+    }
+    if (options.baseTables && !options.signatureFiles.empty()) {
+        error = "kestrove-cli: --base-tables lists with the original rows only and takes no --signatures (see --help)";
+        return false;
     }
     return true;
 }
@@ -159,14 +213,27 @@ const char* CliUsage()
            "  --hide-user          leave out processes owned by the current user\n"
            "  --hide-windows       leave out modules under the system directory (modules mode)\n"
            "  --hide-own           leave out modules in the process's own directory (modules mode)\n"
-           "  --format FORMAT      ansi (default on a terminal), plain, bbcode, html, tikiwiki\n"
+           "  --format FORMAT      ansi (default on a terminal), plain, bbcode, html, tikiwiki;\n"
+           "                       json (one document per listing, on one line: with --repeat,\n"
+           "                       JSON Lines) or prometheus (metrics in the text exposition\n"
+           "                       format, for node_exporter's textfile collector)\n"
+           "  --output FILE        write each listing to FILE instead of standard output,\n"
+           "                       replacing the file at once (a temporary file beside it is\n"
+           "                       renamed over it), so readers never see half a listing\n"
            "  --emulation          read processes.txt and services.txt from the current directory\n"
            "                       (the word \"emulation\" anywhere on the command line does the same)\n"
            "  --repeat N           list N times (default 1), keeping the activity table\n"
            "  --interval SECONDS   pause between listings (default 2)\n"
+           "  --signatures FILE    add the rows of a signature file after the built-in ones\n"
+           "                       (repeatable; lines of table, fragment, label and an optional\n"
+           "                       match kind, separated by tabs); the user's own file,\n"
+           "                       $XDG_CONFIG_HOME/kestrove/signatures.tsv, follows them\n"
+           "  --base-tables        recognise with the original rows only, as older builds do\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "\n"
            "The report goes to standard output; the process count and diagnostics to standard error.\n"
+           "For node_exporter's textfile collector, run for example every few minutes:\n"
+           "  kestrove-cli --format prometheus --output /var/lib/prometheus/node-exporter/kestrove.prom\n"
            "Set NO_COLOR to turn colours off.\n";
 }

@@ -1,10 +1,17 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of kestrove-cli.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class OutputFormat { Ansi, Plain, BBCode, Html, TikiWiki };
+enum class OutputFormat { Ansi, Plain, BBCode, Html, TikiWiki, Json, Prometheus };
+
+// JSON and Prometheus are written from the listing's data, not from the report's lines.
+inline bool IsMachineFormat(OutputFormat format)
+{
+    return format == OutputFormat::Json || format == OutputFormat::Prometheus;
+}
 
 struct CliOptions {
     int listMode = 0;    // Simple
@@ -20,11 +27,14 @@ struct CliOptions {
     bool hideOwn = false;
     bool formatGiven = false;
     OutputFormat format = OutputFormat::Plain;
+    std::string output;  // --output: the file each listing replaces; empty: standard output
     bool emulation = false;
     int repeat = 1;
     double interval = 2.0;
     bool help = false;
     bool version = false;
+    std::vector<std::string> signatureFiles;  // --signatures, in order
+    bool baseTables = false;                  // the given rows only
 };
 
 // Parses the arguments (without the program name). On a bad argument returns false

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/ReportPrinter.h"
 
 #include <cstdint>
@@ -65,6 +66,8 @@ PrintedReport PrintReport(ReportView& view, OutputFormat format)
         return report;
     case OutputFormat::Ansi:
     case OutputFormat::Plain:
+    case OutputFormat::Json:        // written from the listing's data (ListingPrinter)
+    case OutputFormat::Prometheus:
         break;
     }
     report.isText = true;

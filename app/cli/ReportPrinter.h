@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report as kestrove-cli writes it to standard output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Standard output and standard error as kestrove-cli writes them; each system has its
 // own file (linux/, win32/).
 #pragma once
@@ -18,6 +19,10 @@ bool EnableColours();
 // Windows through the console's wide-character call to a console, so every character
 // shows, and as UTF-8 to a pipe or a file. False when the write failed.
 bool WriteText(StandardStream stream, std::wstring_view text);
+
+// The bytes text becomes in a pipe or a file: the user's code page on Linux, UTF-8 on
+// Windows.
+std::string TextAsFileBytes(std::wstring_view text);
 
 // Writes bytes unchanged, with no line-end translation.
 bool WriteBytes(StandardStream stream, std::string_view bytes);

@@ -1,16 +1,23 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli: the report on standard output, for a terminal, a script or a post.
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/cli/CliOptions.h"
+#include "app/cli/HostName.h"
+#include "app/cli/ListingPrinter.h"
+#include "app/cli/OutputFile.h"
 #include "app/cli/ReportPrinter.h"
 #include "app/cli/StandardStreams.h"
+#include "app/cli/SystemPaths.h"
 #include "engine/Kestrove.h"
 #include "platform/System.h"
 #ifdef _WIN32
@@ -19,7 +26,10 @@
 #include "platform/linux/LinuxSystem.h"
 #endif
 #include "recognition/EmulationInput.h"
+#include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
+#include "report/ListingResult.h"
+#include "report/MachineContext.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 
@@ -58,12 +68,34 @@ ListOptions ToListOptions(const CliOptions& cli)
     return options;
 }
 
+// What the machine-readable forms tell about the run: the signature files whose rows
+// are in force (the user's own file when there is one), and this machine's name.
+MachineContext MakeMachineContext(const CliOptions& cli)
+{
+    MachineContext context;
+    context.host = HostName();
+    context.programVersion = KESTROVE_VERSION;
+    context.baseTables = cli.baseTables;
+    for (const std::string& file : cli.signatureFiles) {
+        context.signatureFiles.push_back(sys::CodePageToWide(file));
+    }
+    if (!cli.baseTables) {
+        const std::filesystem::path user = UserSignatureFile();
+        std::error_code error;
+        if (!user.empty() && std::filesystem::is_regular_file(user, error)) {
+            context.signatureFiles.push_back(user.wstring());
+        }
+    }
+    return context;
+}
+
 // Colours where standard output is a terminal that can show them, unless NO_COLOR
-// says otherwise; asked for on a terminal that cannot show them, plain text.
+// says otherwise; asked for on a terminal that cannot show them, plain text. A file
+// named with --output gets none unless asked.
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
     const bool noColor = std::getenv("NO_COLOR") != nullptr;
-    const bool terminal = IsTerminal(StandardStream::Output);
+    const bool terminal = cli.output.empty() && IsTerminal(StandardStream::Output);
     const bool wantsColours = !noColor && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
     if (!cli.formatGiven || cli.format == OutputFormat::Ansi) {
         if (!wantsColours || (terminal && !EnableColours())) {
@@ -97,8 +129,21 @@ int main(int argc, char** argv)
         return WriteText(StandardStream::Output, sys::CodePageToWide(CliUsage())) ? 0 : 1;
     }
     if (cli.version) {
-        return WriteText(StandardStream::Output, L"Kestrove Version 1.1.3\n") ? 0 : 1;
+        return WriteText(StandardStream::Output, L"Kestrove Version " KESTROVE_VERSION L"\n") ? 0 : 1;
     }
+
+    SignatureSources sources;
+    sources.givenOnly = cli.baseTables;
+    for (const std::string& file : cli.signatureFiles) {
+        sources.files.push_back(PathOfArgument(file));
+    }
+    std::wstring message;
+    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message);
+    if (!tables) {
+        WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
+        return 2;
+    }
+    const CScopedSignatureTables inForce(*tables);
 
     // As in the window: the word anywhere on the full command line, program path
     // included, switches emulation mode on for the whole run.
@@ -107,9 +152,13 @@ int main(int argc, char** argv)
 
     const ListOptions options = ToListOptions(cli);
     const OutputFormat format = ChooseFormat(cli);
+    const bool machine = IsMachineFormat(format);
+    const std::filesystem::path output = cli.output.empty() ? std::filesystem::path() : PathOfArgument(cli.output);
     const std::wstring userName = UserName();
+    const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
     CMemoryReportView view;
+    ListingResult result;
 
     bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
@@ -117,14 +166,33 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
         std::ostringstream messages;
-        const std::wstring count = ListProcesses(options, userName, activity, EmulationMode(), view, messages);
+        const std::wstring count =
+            ListProcesses(options, userName, activity, EmulationMode(), view, messages, machine ? &result : nullptr);
         if (!messages.str().empty()) {
             WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
         }
-        const PrintedReport report = PrintReport(view, format);
-        written = (report.isText ? WriteText(StandardStream::Output, report.text)
-                                 : WriteBytes(StandardStream::Output, report.bytes)) &&
-                  written;
+        PrintedReport report;
+        if (machine) {
+            report.bytes = PrintListing(result, context, format);
+            if (report.bytes.empty()) {
+                WriteMessage(StandardStream::Error, std::string("kestrove-cli: the listing could not be written as ") +
+                                                        (format == OutputFormat::Json ? "JSON" : "metrics"));
+                return 1;
+            }
+        } else {
+            report = PrintReport(view, format);
+        }
+        if (!output.empty()) {
+            const std::string bytes = report.isText ? TextAsFileBytes(report.text) : report.bytes;
+            if (!ReplaceFileAtomically(output, bytes, error)) {
+                WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
+                return 1;
+            }
+        } else {
+            written = (report.isText ? WriteText(StandardStream::Output, report.text)
+                                     : WriteBytes(StandardStream::Output, report.bytes)) &&
+                      written;
+        }
         WriteText(StandardStream::Error, L"Number of processes: " + count + L"\n");
     }
     return written ? 0 : 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The application object of the window program: it runs the main window modally, and
 // the program ends when the window closes.
 #pragma once

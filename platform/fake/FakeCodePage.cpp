@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeCodePage.h"
 
-#include <type_traits>
-
+#include "platform/Utf16.h"
 #include "platform/Utf8.h"
 
 namespace sys {
@@ -13,16 +13,10 @@ std::string WideToFakeCodePage(FakeCodePage codePage, std::wstring_view text)
     }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::make_unsigned_t<wchar_t>>(text[i]);
+    // A surrogate pair is one character, so it becomes one "?".
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCharacter(text, i);
         out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
-        // A surrogate pair is one character, so it becomes one "?".
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            const auto low = static_cast<std::make_unsigned_t<wchar_t>>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                ++i;
-            }
-        }
     }
     return out;
 }

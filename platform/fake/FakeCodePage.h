@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8-bit code pages the fake offers: UTF-8, and Latin-1 as a single-byte code page
 // that lacks most characters.
 #pragma once

@@ -1,40 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeCore.h"
 
-#include <algorithm>
-#include <cwchar>
-
+#include "platform/AsciiCase.h"
+#include "platform/CallConventions.h"
 #include "platform/Exports.h"
 #include "platform/System.h"
 
 namespace sys {
-
-namespace {
-
-std::wstring UpperAscii(std::wstring_view text)
-{
-    std::wstring upper(text);
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return upper;
-}
-
-// The convention of the calls that copy a text into a caller's buffer of size
-// characters: when it fits with its terminator, the length without it; otherwise
-// the size needed, terminator included, and nothing copied.
-DWORD CopyOut(std::wstring_view text, LPWSTR buffer, DWORD size)
-{
-    if (buffer == nullptr || text.size() + 1 > size) {
-        return static_cast<DWORD>(text.size() + 1);
-    }
-    std::wmemcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = L'\0';
-    return static_cast<DWORD>(text.size());
-}
-
-}  // namespace
 
 void CFakeCore::RemoveLibrary(std::wstring_view library)
 {
@@ -94,7 +66,7 @@ void CFakeCore::SetVersion(DWORD major, DWORD minor, DWORD build)
 
 BOOL CFakeCore::GetVersionExW(LPOSVERSIONINFOW info) const
 {
-    if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW)) {
+    if (info == nullptr || !StatedSizeAccepted<OSVERSIONINFOW>(info->dwOSVersionInfoSize)) {
         sys::SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
@@ -118,19 +90,19 @@ BOOL CFakeCore::GetUserNameW(LPWSTR buffer, LPDWORD size) const
     }
     // Unlike most text calls the size counts the terminator both ways.
     const DWORD needed = static_cast<DWORD>(m_userName.size() + 1);
-    if (buffer == nullptr || *size < needed) {
+    if (!TextFits(m_userName, buffer, *size)) {
         *size = needed;
         sys::SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::wmemcpy(buffer, m_userName.c_str(), needed);
+    CopyTextOut(m_userName, buffer, *size);
     *size = needed;
     return TRUE;
 }
 
 void CFakeCore::SetEnvironmentVariable(std::wstring name, std::wstring value)
 {
-    m_environment[UpperAscii(name)] = std::move(value);
+    m_environment[AsciiUpper(name)] = std::move(value);
 }
 
 DWORD CFakeCore::GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) const
@@ -139,12 +111,12 @@ DWORD CFakeCore::GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size
         sys::SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto it = m_environment.find(UpperAscii(name));
+    auto it = m_environment.find(AsciiUpper(name));
     if (it == m_environment.end()) {
         sys::SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    return CopyOut(it->second, buffer, size);
+    return CopyTextOut(it->second, buffer, size);
 }
 
 void CFakeCore::SetLongPathName(std::wstring shortPath, std::wstring longPath)
@@ -171,7 +143,7 @@ DWORD CFakeCore::GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size
     auto it = m_longPaths.find(path);
     // Copy first: the call may be asked to convert a path in place.
     const std::wstring result(it == m_longPaths.end() ? path : std::wstring_view(it->second));
-    return CopyOut(result, longPath, size);
+    return CopyTextOut(result, longPath, size);
 }
 
 }  // namespace sys

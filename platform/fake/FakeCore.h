@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's core: which libraries and functions exist, how often each library is
 // loaded, the system version, and the program's own process, command line, user,
 // environment and long path names.

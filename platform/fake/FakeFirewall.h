@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's COM and firewall: a per-thread apartment count, and a firewall manager
 // whose every step answers as the test scripts it. Each call and each release is
 // recorded in order, and the objects still alive are counted.

@@ -1,21 +1,17 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeProcesses.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
+#include "platform/CallConventions.h"
 #include "platform/System.h"
 
 namespace sys {
 
 namespace {
-
-// NTSTATUS values of the native query.
-constexpr NTSTATUS kStatusSuccess = 0;
-constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003u);
-constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004u);
-constexpr NTSTATUS kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008u);
-constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022u);
 
 constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
@@ -34,14 +30,6 @@ std::wstring_view BaseName(std::wstring_view path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-template <std::size_t N>
-void CopyCut(WCHAR (&buffer)[N], std::wstring_view text)
-{
-    const std::size_t length = std::min(text.size(), N - 1);
-    std::copy_n(text.data(), length, buffer);
-    buffer[length] = L'\0';
 }
 
 }  // namespace
@@ -184,21 +172,17 @@ BOOL CFakeProcesses::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesR
     if (bytesReturned == nullptr || (processIds == nullptr && bytes != 0)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    // A list that does not fit fills the buffer and says nothing more.
-    const std::size_t room = bytes / sizeof(DWORD);
-    std::size_t count = 0;
+    std::vector<DWORD> ids;
     for (Entry& entry : m_processes) {
         if (!entry.running) {
             continue;
         }
-        if (count < room) {
-            processIds[count++] = entry.process.id;
-        }
+        ids.push_back(entry.process.id);
         if (entry.process.callsBeforeExit == 0) {
             entry.running = false;
         }
     }
-    *bytesReturned = static_cast<DWORD>(count * sizeof(DWORD));
+    *bytesReturned = CopyListOut(std::span<const DWORD>(ids), processIds, bytes);
     return TRUE;
 }
 
@@ -216,10 +200,7 @@ BOOL CFakeProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD byt
         return Fail(ERROR_INVALID_PARAMETER);
     }
     const std::size_t count = entry->process.modules.size();
-    const std::size_t room = bytes / sizeof(HMODULE);
-    for (std::size_t i = 0; i < count && i < room; ++i) {
-        modules[i] = ModuleHandle(i);
-    }
+    CopyListOut(count, ModuleHandle, modules, bytes);
     *bytesNeeded = static_cast<DWORD>(count * sizeof(HMODULE));
     return TRUE;
 }
@@ -255,11 +236,11 @@ DWORD CFakeProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWST
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
     // A longer name is cut and terminated; the call still succeeds.
-    const std::wstring& path = modules[index].path;
-    const std::size_t length = std::min<std::size_t>(path.size(), size - 1);
-    std::wmemcpy(fileName, path.data(), length);
-    fileName[length] = L'\0';
-    return static_cast<DWORD>(length);
+    const DWORD count = CopyTextCut(modules[index].path, fileName, size);
+    if (count < modules[index].path.size()) {
+        sys::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return count;
 }
 
 BOOL CFakeProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes)
@@ -307,18 +288,9 @@ HANDLE CFakeProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId, DW
         CountCall(*entry);
         const std::vector<FakeModule>& modules = entry->process.modules;
         for (std::size_t i = 0; i < modules.size(); ++i) {
-            MODULEENTRY32W module = {};
-            module.dwSize = sizeof(MODULEENTRY32W);
-            module.th32ModuleID = 1;
-            module.th32ProcessID = id;
-            module.GlblcntUsage = 0xFFFF;
-            module.ProccntUsage = 0xFFFF;
-            module.hModule = ModuleHandle(i);
-            module.modBaseAddr = reinterpret_cast<BYTE*>(module.hModule);
-            module.modBaseSize = 0x10000;
-            CopyCut(module.szModule, BaseName(modules[i].path));
-            CopyCut(module.szExePath, modules[i].path);
-            snapshot.modules.push_back(module);
+            const HMODULE handle = ModuleHandle(i);
+            snapshot.modules.push_back(ToolhelpModule{id, handle, reinterpret_cast<BYTE*>(handle), 0x10000,
+                                                      std::wstring(BaseName(modules[i].path)), modules[i].path});
         }
         snapshot.processId = id;
     }
@@ -332,17 +304,9 @@ HANDLE CFakeProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId, DW
                 continue;
             }
             const FakeProcess& p = entry.process;
-            PROCESSENTRY32W record = {};
-            record.dwSize = sizeof(PROCESSENTRY32W);
-            record.th32ProcessID = p.id;
-            record.th32ModuleID = 0;
-            record.cntThreads = 1;
-            record.th32ParentProcessID = p.parentId;
-            record.pcPriClassBase = 8;
             const std::wstring_view name =
                 !p.exeName.empty() || p.modules.empty() ? std::wstring_view(p.exeName) : BaseName(p.modules[0].path);
-            CopyCut(record.szExeFile, name);
-            snapshot.processes.push_back(record);
+            snapshot.processes.push_back(ToolhelpProcess{p.id, p.parentId, 1, std::wstring(name)});
             if (p.callsBeforeExit == 0) {
                 entry.running = false;
             }
@@ -353,53 +317,44 @@ HANDLE CFakeProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId, DW
 
 BOOL CFakeProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    Handle* handle = FindHandle(snapshot, FakeHandleKind::ProcessSnapshot);
-    if (handle == nullptr) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    handle->next = 0;
-    return Process32NextW(snapshot, entry);
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CFakeProcesses::Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    Handle* handle = FindHandle(snapshot, FakeHandleKind::ProcessSnapshot);
-    if (handle == nullptr) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    if (entry == nullptr || entry->dwSize != sizeof(PROCESSENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
-    }
-    if (handle->next >= handle->processes.size()) {
-        return Fail(ERROR_NO_MORE_FILES);
-    }
-    *entry = handle->processes[handle->next++];
-    return TRUE;
+    return SnapshotStep(snapshot, entry, false);
 }
 
 BOOL CFakeProcesses::Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
-    Handle* handle = FindHandle(snapshot, FakeHandleKind::ModuleSnapshot);
-    if (handle == nullptr) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    handle->next = 0;
-    return Module32NextW(snapshot, entry);
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CFakeProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
-    Handle* handle = FindHandle(snapshot, FakeHandleKind::ModuleSnapshot);
+    return SnapshotStep(snapshot, entry, false);
+}
+
+template <typename Record>
+BOOL CFakeProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
+{
+    constexpr bool kProcesses = std::is_same_v<Record, PROCESSENTRY32W>;
+    Handle* handle =
+        FindHandle(snapshot, kProcesses ? FakeHandleKind::ProcessSnapshot : FakeHandleKind::ModuleSnapshot);
     if (handle == nullptr) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    if (entry == nullptr || entry->dwSize != sizeof(MODULEENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
+    DWORD error = ERROR_SUCCESS;
+    if constexpr (kProcesses) {
+        error = ToolhelpStep(handle->processes.size(), handle->next, entry, first,
+                             [handle](std::size_t i, Record& record) { FillProcessEntry(handle->processes[i], record); });
+    } else {
+        error = ToolhelpStep(handle->modules.size(), handle->next, entry, first,
+                             [handle](std::size_t i, Record& record) { FillModuleEntry(handle->modules[i], record); });
     }
-    if (handle->next >= handle->modules.size()) {
-        return Fail(ERROR_NO_MORE_FILES);
+    if (error != ERROR_SUCCESS) {
+        return Fail(error);
     }
-    *entry = handle->modules[handle->next++];
     return TRUE;
 }
 
@@ -456,10 +411,9 @@ NTSTATUS CFakeProcesses::NtQueryInformationProcess(HANDLE process, PROCESSINFOCL
         const std::uint64_t environmentBlock = sizeof(ULONG_PTR) == 4 && image.Wow64EnvironmentBlock() != 0
                                                    ? image.Wow64EnvironmentBlock()
                                                    : image.EnvironmentBlock();
-        const ULONG_PTR block[6] = {
-            0x103,  // still active
-            static_cast<ULONG_PTR>(environmentBlock), 1, 8, entry->process.id, entry->process.parentId};
-        std::memcpy(info, block, sizeof(block));
+        const auto block = BasicInformation<NativeProcessImageLayout>(entry->process.id, entry->process.parentId,
+                                                                      environmentBlock);
+        std::memcpy(info, block.data(), block.size());
     }
     if (returnLength != nullptr) {
         *returnLength = static_cast<ULONG>(expected);
@@ -574,15 +528,9 @@ BOOL CFakeProcesses::LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name
     }
     const std::wstring& account = entry->process.account;
     const std::wstring& domainName = entry->process.domain;
-    if (name == nullptr || domain == nullptr || *nameSize < account.size() + 1 || *domainSize < domainName.size() + 1) {
-        *nameSize = static_cast<DWORD>(account.size() + 1);
-        *domainSize = static_cast<DWORD>(domainName.size() + 1);
+    if (!CopyNamePairOut(account, name, *nameSize, domainName, domain, *domainSize)) {
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    std::wmemcpy(name, account.c_str(), account.size() + 1);
-    std::wmemcpy(domain, domainName.c_str(), domainName.size() + 1);
-    *nameSize = static_cast<DWORD>(account.size());
-    *domainSize = static_cast<DWORD>(domainName.size());
     *use = SidTypeUser;
     return TRUE;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's processes: what a test scripts about each process (ids, names, modules,
 // owner, times, memory counters, the memory image holding its command line, what
 // fails), and the process calls answered from that script with the buffer rules,
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CallConventions.h"
 #include "platform/ProcessImage.h"
 #include "platform/Types.h"
 
@@ -139,8 +141,8 @@ private:
         FakeHandleKind kind = FakeHandleKind::Process;
         DWORD processId = 0;
         DWORD access = 0;
-        std::vector<PROCESSENTRY32W> processes;
-        std::vector<MODULEENTRY32W> modules;
+        std::vector<ToolhelpProcess> processes;
+        std::vector<ToolhelpModule> modules;
         std::size_t next = 0;
     };
 
@@ -153,6 +155,9 @@ private:
     // The process behind a process handle with all of the access rights asked; sets
     // the last error and returns null otherwise.
     Entry* ProcessOf(HANDLE process, DWORD access);
+    // One step of a process or module snapshot walk; first starts it over.
+    template <typename Record>
+    BOOL SnapshotStep(HANDLE snapshot, Record* entry, bool first);
 
     std::deque<Entry> m_processes;  // a deque: scripts keep references to what Add returned
     std::map<HANDLE, Handle> m_handles;

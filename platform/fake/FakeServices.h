@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's service manager: scripted services and drivers, access to the manager,
 // and a record of the calls made, for tests to assert.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scriptable double of the system, for tests. A test fills it, installs it with
 // sys::CScopedSystem, and the code under test cannot tell it from a real system.
 // Each family of calls has its section: its script (what the test sets) and its
@@ -9,6 +10,7 @@
 #include "platform/fake/FakeCore.h"
 #include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeProcesses.h"
+#include "platform/fake/FakeSecurityCenter.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeVersions.h"
 
@@ -144,6 +146,17 @@ public:
 
 private:
     CFakeFirewall m_firewall;
+
+public:
+    // --- Security Center ---
+    CFakeSecurityCenter& SecurityCenter() { return m_securityCenter; }
+    bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override
+    {
+        return m_securityCenter.Query(kind, products);
+    }
+
+private:
+    CFakeSecurityCenter m_securityCenter;
 
 public:
 private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's core and process calls, answered by its CFakeCore and CFakeProcesses.
 #include "platform/Exports.h"
 #include "platform/fake/FakeSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fake's version resources: file contents on which the real PE parser runs, raw
 // resources set directly, and the user's language.
 #pragma once

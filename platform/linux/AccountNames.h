@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Account names of user ids, as the process owner and the program's user are shown:
 // uid 0 is the local system account "SYSTEM", every other uid its passwd name. Names
 // are looked up once per uid (a passwd lookup may read a file or ask a daemon).

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/AccountSid.h"
 
 #include <cstring>
 #include <initializer_list>
+
+#include "platform/LittleEndian.h"
 
 namespace sys {
 
@@ -20,18 +23,15 @@ std::vector<std::uint8_t> MakeSid(std::uint8_t authority, std::initializer_list<
     sid[7] = authority;  // 48-bit authority, big-endian
     std::size_t at = 8;
     for (std::uint32_t value : subAuthorities) {
-        for (int i = 0; i < 4; ++i) {
-            sid[at++] = static_cast<std::uint8_t>(value >> (8 * i));
-        }
+        WriteLe32(sid.data() + at, value);
+        at += 4;
     }
     return sid;
 }
 
 std::uint32_t SubAuthority(const std::uint8_t* sid, std::size_t index)
 {
-    const std::uint8_t* at = sid + 8 + 4 * index;
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    return ReadLe32(sid + 8 + 4 * index);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Security identifiers for user ids, as a process token hands them out: uid 0 is the
 // local system account (S-1-5-18), every other uid S-1-22-1-<uid>, the form Unix
 // users take among Windows identifiers.

@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process image through which a Linux process's command line reaches the engine:
 // the text of /proc/PID/cmdline in the layout a 32-bit process holds it.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,10 +20,5 @@ constexpr std::size_t kMaxCommandLineUnits = 0xfffc / 2;
 // surrogate pair is never split). An empty command line, as of a kernel thread or a
 // zombie, has a maximum length of 0: the process holds none.
 CProcessImage CommandLineImage(std::wstring_view commandLine);
-
-// The 24-byte basic information block of the native query, naming the image's
-// environment block.
-std::array<std::uint8_t, ProcessImageLayout::kBasicInformationSize> BasicInformation(DWORD processId,
-                                                                                     DWORD parentProcessId);
 
 }  // namespace sys

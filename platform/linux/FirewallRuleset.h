@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the host's packet filter guards incoming traffic, judged from its ruleset
 // as nftables lists it in JSON (rules made through iptables-nft, ufw or firewalld
 // included). Text in, verdict out; no I/O.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxCore.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "platform/CallConventions.h"
 #include "platform/System.h"
 #include "platform/linux/LocaleLanguage.h"
 #include "platform/linux/ProcFsParsers.h"
@@ -18,7 +20,9 @@ namespace sys {
 
 namespace {
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b)
+// Windows matches environment names without regard to case in any script, not only
+// ASCII, so this comparison folds by the locale's case mapping (towlower).
+bool EqualsFoldedByLocale(std::wstring_view a, std::wstring_view b)
 {
     if (a.size() != b.size()) {
         return false;
@@ -34,16 +38,6 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b)
 }  // namespace
 
 CLinuxCore::CLinuxCore(CSystem& system) : m_system(system) {}
-
-DWORD CLinuxCore::CopyOut(std::wstring_view text, LPWSTR buffer, DWORD size)
-{
-    if (buffer == nullptr || size <= text.size()) {
-        return static_cast<DWORD>(text.size() + 1);
-    }
-    std::wmemmove(buffer, text.data(), text.size());
-    buffer[text.size()] = L'\0';
-    return static_cast<DWORD>(text.size());
-}
 
 DWORD CLinuxCore::GetCurrentProcessId()
 {
@@ -75,14 +69,14 @@ DWORD CLinuxCore::GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD siz
     std::wstring text;
     if (value != nullptr) {
         text = m_codePage.Decode(value);
-    } else if (EqualsIgnoringCase(name, L"windir")) {
+    } else if (EqualsFoldedByLocale(name, L"windir")) {
         // No Windows directory here; the system's own tree stands in for it.
         text = L"/usr";
     } else {
         m_system.SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    return CopyOut(text, buffer, size);
+    return CopyTextOut(text, buffer, size);
 }
 
 DWORD CLinuxCore::GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size)
@@ -103,7 +97,7 @@ DWORD CLinuxCore::GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD siz
                                                                 : ERROR_FILE_NOT_FOUND);
         return 0;
     }
-    return CopyOut(path, longPath, size);
+    return CopyTextOut(path, longPath, size);
 }
 
 BOOL CLinuxCore::GetUserNameW(LPWSTR buffer, LPDWORD size)
@@ -118,12 +112,12 @@ BOOL CLinuxCore::GetUserNameW(LPWSTR buffer, LPDWORD size)
         return FALSE;
     }
     const std::wstring wide = m_codePage.Decode(name);
-    if (buffer == nullptr || *size <= wide.size()) {
+    if (!TextFits(wide, buffer, *size)) {
         *size = static_cast<DWORD>(wide.size() + 1);
         m_system.SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    CopyOut(wide, buffer, *size);
+    CopyTextOut(wide, buffer, *size);
     *size = static_cast<DWORD>(wide.size() + 1);
     return TRUE;
 }
@@ -134,7 +128,7 @@ BOOL CLinuxCore::GetVersionExW(LPOSVERSIONINFOW info)
         m_system.SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) {
+    if (!StatedSizeAccepted<OSVERSIONINFOW>(info->dwOSVersionInfoSize)) {
         m_system.SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The core calls on Linux: the program itself and its user, the environment, paths,
 // the system version, the user's language and code page.
 #pragma once
@@ -28,11 +29,6 @@ public:
 
     CLocaleCodePage& CodePage() { return m_codePage; }
     CAccountNames& Accounts() { return m_accounts; }
-
-    // Copies text and its terminator into a buffer of size characters as the Win32
-    // string calls do: the length without terminator when it fits, else the size
-    // needed with the terminator (the buffer untouched).
-    static DWORD CopyOut(std::wstring_view text, LPWSTR buffer, DWORD size);
 
 private:
     CSystem& m_system;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The core section of CLinuxSystem, forwarding to CLinuxCore.
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxProcesses.h"

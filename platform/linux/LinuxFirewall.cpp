@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxFirewall.h"
 
 #include <linux/capability.h>
@@ -11,6 +12,7 @@
 
 #include "platform/FirewallObjects.h"
 #include "platform/linux/FirewallRuleset.h"
+#include "platform/linux/LegacyFilter.h"
 
 namespace sys {
 
@@ -76,28 +78,23 @@ private:
 
 class CManager : public CNetFwMgrObject {
 public:
-    explicit CManager(CLinuxFirewall::RulesetReader reader) : m_reader(std::move(reader)) {}
+    // The manager is the firewall's for the length of one query; the system that owns
+    // the firewall outlives every object it hands out.
+    explicit CManager(CLinuxFirewall& firewall) : m_firewall(firewall) {}
 
-    // The ruleset is read here, so that a caller without the right to read it learns
-    // so at its first question.
+    // The filters are read here, so that a caller without the right to read them
+    // learns so at its first question.
     HRESULT STDMETHODCALLTYPE get_LocalPolicy(INetFwPolicy** policy) override
     {
         if (policy == nullptr) {
             return E_POINTER;
         }
         *policy = nullptr;
-        const RulesetRead read = m_reader();
-        if (read.outcome == RulesetRead::Outcome::AccessDenied) {
-            return E_ACCESSDENIED;
+        const CLinuxFirewall::Verdict verdict = m_firewall.Check();
+        if (FAILED(verdict.result)) {
+            return verdict.result;
         }
-        if (read.outcome != RulesetRead::Outcome::Read) {
-            return E_FAIL;
-        }
-        const std::optional<bool> filtered = InputIsFiltered(read.json);
-        if (!filtered) {
-            return E_FAIL;
-        }
-        *policy = new CPolicy(*filtered);
+        *policy = new CPolicy(verdict.enabled);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CurrentProfileType(NET_FW_PROFILE_TYPE* type) override
@@ -110,7 +107,7 @@ public:
     }
 
 private:
-    CLinuxFirewall::RulesetReader m_reader;
+    CLinuxFirewall& m_firewall;
 };
 
 // Whether the calling thread may read the packet filter's tables. The library would
@@ -163,9 +160,72 @@ RulesetRead ReadNftRuleset()
     return read;
 }
 
-CLinuxFirewall::CLinuxFirewall() : m_reader(ReadNftRuleset) {}
+CLinuxFirewall::CLinuxFirewall() : m_reader(ReadNftRuleset), m_legacyReader(ReadLegacyFilter) {}
 
-CLinuxFirewall::CLinuxFirewall(RulesetReader reader) : m_reader(std::move(reader)) {}
+CLinuxFirewall::CLinuxFirewall(RulesetReader reader)
+    : CLinuxFirewall(std::move(reader), [] { return LegacyRead{LegacyRead::Outcome::Absent, false}; })
+{
+}
+
+CLinuxFirewall::CLinuxFirewall(RulesetReader reader, LegacyReader legacyReader)
+    : m_reader(std::move(reader)), m_legacyReader(std::move(legacyReader))
+{
+}
+
+CLinuxFirewall::Verdict CLinuxFirewall::Check()
+{
+    Verdict nftables;
+    const RulesetRead read = m_reader();
+    if (read.outcome == RulesetRead::Outcome::AccessDenied) {
+        nftables.result = E_ACCESSDENIED;
+    } else if (read.outcome == RulesetRead::Outcome::Read) {
+        if (const std::optional<bool> filtered = InputIsFiltered(read.json)) {
+            nftables.result = S_OK;
+            nftables.enabled = *filtered;
+        }
+    }
+
+    Verdict verdict = nftables;
+    if (!(SUCCEEDED(nftables.result) && nftables.enabled)) {
+        Verdict legacy;
+        legacy.checked = Filter::IptablesLegacy;
+        const LegacyRead legacyRead = m_legacyReader();
+        switch (legacyRead.outcome) {
+        case LegacyRead::Outcome::Absent:
+            break;
+        case LegacyRead::Outcome::Read:
+            legacy.result = S_OK;
+            legacy.enabled = legacyRead.filtered;
+            break;
+        case LegacyRead::Outcome::AccessDenied:
+            legacy.result = E_ACCESSDENIED;
+            break;
+        case LegacyRead::Outcome::Failed:
+            legacy.result = E_FAIL;
+            break;
+        }
+        const bool legacyTold = legacyRead.outcome != LegacyRead::Outcome::Absent;
+        // Whichever filters makes the state on; an error of the one is told only when
+        // the other does not filter.
+        if (legacyTold && SUCCEEDED(legacy.result) && legacy.enabled) {
+            verdict = legacy;
+        } else if (legacyTold && FAILED(legacy.result) && SUCCEEDED(nftables.result)) {
+            verdict = legacy;
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_lastChecked = verdict.checked;
+    return verdict;
+}
+
+FirewallName CLinuxFirewall::CheckedFirewall()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_lastChecked == Filter::IptablesLegacy) {
+        return {L"Firewall (iptables-legacy)", L"firewall (iptables-legacy)"};
+    }
+    return {L"Firewall (nftables)", L"firewall (nftables)"};
+}
 
 HRESULT CLinuxFirewall::CoInitialize(LPVOID reserved)
 {
@@ -191,7 +251,7 @@ HRESULT CLinuxFirewall::CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWOR
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    auto* manager = new CManager(m_reader);
+    auto* manager = new CManager(*this);
     const HRESULT result = manager->QueryInterface(riid, object);
     manager->Release();  // the caller holds the reference QueryInterface gave, if any
     return result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxFirewall.h"
 #include "platform/linux/LinuxSystem.h"
 
@@ -17,5 +18,7 @@ HRESULT CLinuxSystem::CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD 
 }
 
 void CLinuxSystem::CoUninitialize() { Firewall().CoUninitialize(); }
+
+FirewallName CLinuxSystem::CheckedFirewall() { return Firewall().CheckedFirewall(); }
 
 }  // namespace sys

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxHandles.h"
 
 namespace sys {
 
 HANDLE CLinuxHandles::Add(std::unique_ptr<CLinuxHandle> handle)
 {
-    HANDLE value = handle.get();
+    // Multiples of four from 4, as the system's own handles: never null, never
+    // INVALID_HANDLE_VALUE, and 64 bits do not run out within a run.
+    HANDLE value = reinterpret_cast<HANDLE>(++m_issued * 4);
     m_handles.emplace(value, std::move(handle));
     return value;
 }

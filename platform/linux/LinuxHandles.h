@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The handles the Linux process calls hand out (processes, snapshots, tokens), and
-// the table that owns them until CloseHandle. A handle's value is its object's
-// address; only addresses in the table are accepted, so a stale or made-up handle
-// fails instead of reaching freed memory.
+// the table that owns them until CloseHandle. A handle's value is a number the table
+// hands out once in a run, never an object's address: a closed handle stays unknown
+// even when a new object is made where the old one was, so a stale or made-up handle
+// fails instead of reaching another object or freed memory.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CallConventions.h"
 #include "platform/ProcessImage.h"
 #include "platform/Types.h"
 #include "platform/linux/FileDescriptor.h"
@@ -71,22 +74,16 @@ class CSnapshotHandle : public CLinuxHandle {
 public:
     CSnapshotHandle() : CLinuxHandle(Kind::Snapshot) {}
 
-    struct Process {
-        DWORD processId;
-        DWORD parentProcessId;
-        DWORD threads;
-        std::wstring name;
-    };
     bool hasProcesses = false;
-    std::vector<Process> processes;
-    std::size_t processCursor = 0;
+    std::vector<ToolhelpProcess> processes;
+    std::size_t processCursor = 0;  // the next to hand out
 
     bool hasModules = false;
     DWORD moduleProcessId = 0;
     std::shared_ptr<CProcessDirectory> directory;
     bool modulesRead = false;
     std::vector<std::string> modules;  // the executable first
-    std::size_t moduleCursor = 0;
+    std::size_t moduleCursor = 0;  // the next to hand out
 };
 
 class CTokenHandle : public CLinuxHandle {
@@ -116,6 +113,7 @@ public:
 
 private:
     std::unordered_map<HANDLE, std::unique_ptr<CLinuxHandle>> m_handles;
+    std::uintptr_t m_issued = 0;  // handles handed out so far
 };
 
 }  // namespace sys

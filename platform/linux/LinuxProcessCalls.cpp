@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The processes section of CLinuxSystem, forwarding to CLinuxProcesses.
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxProcesses.h"

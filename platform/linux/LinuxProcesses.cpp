@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxProcesses.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,10 +9,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#include "platform/CallConventions.h"
 #include "platform/System.h"
 #include "platform/linux/AccountSid.h"
 #include "platform/linux/CommandLineImage.h"
+#include "platform/linux/DirectoryStream.h"
 #include "platform/linux/LinuxCore.h"
 
 namespace sys {
@@ -21,13 +24,6 @@ using procfs::ProcResult;
 using procfs::ReadEnd;
 
 namespace {
-
-constexpr NTSTATUS kStatusSuccess = 0;
-constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003u);
-constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004u);
-constexpr NTSTATUS kStatusAccessViolation = static_cast<NTSTATUS>(0xC0000005u);
-constexpr NTSTATUS kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008u);
-constexpr NTSTATUS kStatusProcessIsTerminating = static_cast<NTSTATUS>(0xC000010Au);
 
 constexpr std::uint64_t kHundredNsPerSecond = 10'000'000;
 // From 1601-01-01 to 1970-01-01 in 100 ns units.
@@ -38,14 +34,6 @@ constexpr std::size_t kSmallFile = 1u << 16;
 
 // The account kind Windows reports for the local system account.
 constexpr auto kSidTypeWellKnownGroup = static_cast<SID_NAME_USE>(5);
-
-template <std::size_t N>
-void CopyCut(WCHAR (&target)[N], std::wstring_view text)
-{
-    const std::size_t count = std::min(text.size(), N - 1);
-    std::wmemcpy(target, text.data(), count);
-    target[count] = L'\0';
-}
 
 std::wstring LocalHostName(CLocaleCodePage& codePage)
 {
@@ -58,8 +46,15 @@ std::wstring LocalHostName(CLocaleCodePage& codePage)
 
 }  // namespace
 
-CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot)
-    : m_system(system), m_core(core), m_procRoot(procRoot)
+std::uint64_t CLinuxProcesses::MonotonicMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+CLinuxProcesses::CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot, Clock clock)
+    : m_system(system), m_core(core), m_procRoot(procRoot), m_clock(std::move(clock))
 {
     m_procFd.Reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -96,23 +91,22 @@ ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
     if (!m_procFd.Valid()) {
         return ProcResult::Failed;
     }
-    const int fd = ::openat(m_procFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    // A descriptor of its own: the stream reads from the descriptor's position.
+    CFileDescriptor fd(::openat(m_procFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) {
         return procfs::ResultOfErrno(errno);
     }
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return procfs::ResultOfErrno(error);
+    const CDirectoryStream directory(::fdopendir(fd.Get()));
+    if (!directory) {
+        return procfs::ResultOfErrno(errno);
     }
-    while (const dirent* entry = ::readdir(directory)) {
+    fd.Release();  // the stream closes it
+    while (const dirent* entry = ::readdir(directory.get())) {
         std::uint32_t pid = 0;
         if (procfs::ParseProcessId(entry->d_name, pid)) {
             processIds.push_back(pid);
         }
     }
-    ::closedir(directory);
     std::sort(processIds.begin(), processIds.end());
     return ProcResult::Ok;
 }
@@ -224,10 +218,7 @@ ProcResult CLinuxProcesses::ReadExecutable(CProcessDirectory& directory, bool re
     // whole range has been used, which takes far longer. (A process that ended within
     // the moment fails every read after; it could as well have ended after the open.)
     constexpr std::uint64_t kMoment = 100;
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::uint64_t milliseconds =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    const std::uint64_t milliseconds = m_clock();
     if (!recent || !directory.executableResult || milliseconds - directory.executableReadAt > kMoment) {
         directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
         directory.executableReadAt = milliseconds;
@@ -256,10 +247,7 @@ BOOL CLinuxProcesses::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytes
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
     }
-    // A list that does not fit fills the buffer; the caller learns that from a full one.
-    const std::size_t count = std::min<std::size_t>(m_ids.size(), bytes / sizeof(DWORD));
-    std::copy_n(m_ids.begin(), count, processIds);
-    *bytesReturned = static_cast<DWORD>(count * sizeof(DWORD));
+    *bytesReturned = CopyListOut(std::span<const DWORD>(m_ids), processIds, bytes);
     return TRUE;
 }
 
@@ -283,11 +271,7 @@ BOOL CLinuxProcesses::KestroveModules(HANDLE process, HMODULE* modules, DWORD by
     if (result != ProcResult::Ok) {
         return Fail(procfs::ErrorOf(result));
     }
-    // A module handle is the module's place in the list, counted from 1.
-    const std::size_t count = std::min<std::size_t>(handle->modules.size(), bytes / sizeof(HMODULE));
-    for (std::size_t i = 0; i < count; ++i) {
-        modules[i] = reinterpret_cast<HMODULE>(i + 1);
-    }
+    CopyListOut(handle->modules.size(), ModuleHandle, modules, bytes);
     *bytesNeeded = static_cast<DWORD>(handle->modules.size() * sizeof(HMODULE));
     return TRUE;
 }
@@ -302,9 +286,10 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
     if (fileName == nullptr || size == 0) {
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    const auto index = module == nullptr ? std::uintptr_t{1} : reinterpret_cast<std::uintptr_t>(module);
+    // A null module is the executable, as the first module is.
+    const std::size_t index = module == nullptr ? 0 : ModuleIndex(module);
     const std::string* path = nullptr;
-    if (index == 1) {
+    if (index == 0) {
         // The executable: no need to read the maps for it.
         const ProcResult result = LoadExecutable(*handle);
         if (result == ProcResult::Gone) {
@@ -332,19 +317,17 @@ DWORD CLinuxProcesses::GetModuleFileNameExW(HANDLE process, HMODULE module, LPWS
             }
             list = &handle->modules;
         }
-        if (index > list->size()) {
+        if (index >= list->size()) {
             return Fail(ERROR_INVALID_HANDLE);
         }
-        path = &(*list)[index - 1];
+        path = &(*list)[index];
     }
     const std::wstring wide = m_core.CodePage().Decode(*path);
-    const std::size_t count = std::min<std::size_t>(wide.size(), size - 1);
-    std::wmemcpy(fileName, wide.data(), count);
-    fileName[count] = L'\0';
+    const DWORD count = CopyTextCut(wide, fileName, size);
     if (count < wide.size()) {
         m_system.SetLastError(ERROR_INSUFFICIENT_BUFFER);
     }
-    return static_cast<DWORD>(count);
+    return count;
 }
 
 BOOL CLinuxProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD bytes)
@@ -370,7 +353,7 @@ BOOL CLinuxProcesses::GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNT
 
 // Toolhelp.
 
-bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry)
+bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry)
 {
     // A snapshot reads each process once, two or three files in a row, so it takes
     // them by path rather than through a directory of their own (two calls fewer per
@@ -401,7 +384,7 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, CSnapshotHandle::Proc
     entry.processId = processId;
     entry.parentProcessId = stat.ppid;
     entry.threads = stat.threads;
-    entry.name = m_core.CodePage().Decode(procfs::SnapshotName(stat, executableKnown, executable, m_buffer));
+    entry.exeFile = m_core.CodePage().Decode(procfs::SnapshotName(stat, executableKnown, executable, m_buffer));
     return true;
 }
 
@@ -451,7 +434,7 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
         snapshot->hasProcesses = true;
         snapshot->processes.reserve(m_ids.size());
         for (DWORD pid : m_ids) {
-            CSnapshotHandle::Process entry;
+            ToolhelpProcess entry;
             // A process that ended since the list was read is left out.
             if (FillSnapshotProcess(pid, entry)) {
                 snapshot->processes.push_back(std::move(entry));
@@ -463,111 +446,59 @@ HANDLE CLinuxProcesses::CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
 
 BOOL CLinuxProcesses::Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    std::lock_guard lock(m_mutex);
-    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasProcesses) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    handle->processCursor = 0;
-    if (entry == nullptr || entry->dwSize < sizeof(PROCESSENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
-    }
-    if (handle->processes.empty()) {
-        return Fail(ERROR_NO_MORE_FILES);
-    }
-    const CSnapshotHandle::Process& process = handle->processes.front();
-    *entry = PROCESSENTRY32W{};
-    entry->dwSize = sizeof(PROCESSENTRY32W);
-    entry->th32ProcessID = process.processId;
-    entry->th32ParentProcessID = process.parentProcessId;
-    entry->cntThreads = process.threads;
-    entry->pcPriClassBase = 8;
-    CopyCut(entry->szExeFile, process.name);
-    return TRUE;
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CLinuxProcesses::Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 {
-    std::lock_guard lock(m_mutex);
-    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasProcesses) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    if (entry == nullptr || entry->dwSize < sizeof(PROCESSENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
-    }
-    if (handle->processCursor + 1 >= handle->processes.size()) {
-        handle->processCursor = handle->processes.size();
-        return Fail(ERROR_NO_MORE_FILES);
-    }
-    const CSnapshotHandle::Process& process = handle->processes[++handle->processCursor];
-    *entry = PROCESSENTRY32W{};
-    entry->dwSize = sizeof(PROCESSENTRY32W);
-    entry->th32ProcessID = process.processId;
-    entry->th32ParentProcessID = process.parentProcessId;
-    entry->cntThreads = process.threads;
-    entry->pcPriClassBase = 8;
-    CopyCut(entry->szExeFile, process.name);
-    return TRUE;
-}
-
-void CLinuxProcesses::FillModuleEntry(const CSnapshotHandle& snapshot, LPMODULEENTRY32W entry)
-{
-    const std::wstring path = m_core.CodePage().Decode(snapshot.modules[snapshot.moduleCursor]);
-    *entry = MODULEENTRY32W{};
-    entry->dwSize = sizeof(MODULEENTRY32W);
-    entry->th32ModuleID = 1;
-    entry->th32ProcessID = snapshot.moduleProcessId;
-    entry->GlblcntUsage = 0xffff;
-    entry->ProccntUsage = 0xffff;
-    entry->hModule = reinterpret_cast<HMODULE>(snapshot.moduleCursor + 1);
-    const std::size_t slash = path.rfind(L'/');
-    CopyCut(entry->szModule, slash == std::wstring::npos ? std::wstring_view(path)
-                                                         : std::wstring_view(path).substr(slash + 1));
-    CopyCut(entry->szExePath, path);
+    return SnapshotStep(snapshot, entry, false);
 }
 
 BOOL CLinuxProcesses::Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
-    std::lock_guard lock(m_mutex);
-    auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasModules) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
-    handle->moduleCursor = 0;
-    if (entry == nullptr || entry->dwSize < sizeof(MODULEENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
-    }
-    // The executable needs no maps read.
-    FillModuleEntry(*handle, entry);
-    return TRUE;
+    return SnapshotStep(snapshot, entry, true);
 }
 
 BOOL CLinuxProcesses::Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry)
 {
+    return SnapshotStep(snapshot, entry, false);
+}
+
+template <typename Record>
+BOOL CLinuxProcesses::SnapshotStep(HANDLE snapshot, Record* entry, bool first)
+{
+    constexpr bool kProcesses = std::is_same_v<Record, PROCESSENTRY32W>;
     std::lock_guard lock(m_mutex);
     auto* handle = m_handles.Find<CSnapshotHandle>(snapshot, CLinuxHandle::Kind::Snapshot);
-    if (handle == nullptr || !handle->hasModules) {
+    if (handle == nullptr || !(kProcesses ? handle->hasProcesses : handle->hasModules)) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    if (entry == nullptr || entry->dwSize < sizeof(MODULEENTRY32W)) {
-        return Fail(ERROR_BAD_LENGTH);
-    }
-    if (!handle->modulesRead) {
-        handle->modulesRead = true;
-        // A process that ended meanwhile keeps the executable alone.
-        if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
-            const std::string executable = handle->modules.front();
-            procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+    DWORD error = ERROR_SUCCESS;
+    if constexpr (kProcesses) {
+        error = ToolhelpStep(handle->processes.size(), handle->processCursor, entry, first,
+                             [handle](std::size_t i, Record& record) { FillProcessEntry(handle->processes[i], record); });
+    } else {
+        // The executable needs no maps read; the rest is read when the walk goes past
+        // it. A process that ended meanwhile keeps the executable alone.
+        if (!first && handle->moduleCursor > 0 && !handle->modulesRead) {
+            handle->modulesRead = true;
+            if (procfs::ReadFileAt(handle->directory->Get(), "maps", m_buffer) == ProcResult::Ok) {
+                const std::string executable = handle->modules.front();
+                procfs::CollectMappedFiles(m_buffer, executable, handle->modules);
+            }
         }
+        error = ToolhelpStep(handle->modules.size(), handle->moduleCursor, entry, first,
+                             [this, handle](std::size_t i, Record& record) { FillModule(*handle, i, record); });
     }
-    if (handle->moduleCursor + 1 >= handle->modules.size()) {
-        handle->moduleCursor = handle->modules.size();
-        return Fail(ERROR_NO_MORE_FILES);
-    }
-    ++handle->moduleCursor;
-    FillModuleEntry(*handle, entry);
-    return TRUE;
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+void CLinuxProcesses::FillModule(const CSnapshotHandle& snapshot, std::size_t index, MODULEENTRY32W& entry)
+{
+    const std::string& file = snapshot.modules[index];
+    FillModuleEntry(ToolhelpModule{snapshot.moduleProcessId, ModuleHandle(index), nullptr, 0,
+                                   m_core.CodePage().Decode(procfs::BaseName(file)), m_core.CodePage().Decode(file)},
+                    entry);
 }
 
 // An open process.
@@ -749,13 +680,9 @@ BOOL CLinuxProcesses::LookupAccountSidW(LPCWSTR, PSID sid, LPWSTR name, LPDWORD 
     }
     const std::wstring wideName = m_core.CodePage().Decode(account);
     const std::wstring wideDomain = uid == 0 ? std::wstring(L"NT AUTHORITY") : LocalHostName(m_core.CodePage());
-    if (name == nullptr || domain == nullptr || *nameSize <= wideName.size() || *domainSize <= wideDomain.size()) {
-        *nameSize = static_cast<DWORD>(wideName.size() + 1);
-        *domainSize = static_cast<DWORD>(wideDomain.size() + 1);
+    if (!CopyNamePairOut(wideName, name, *nameSize, wideDomain, domain, *domainSize)) {
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    *nameSize = CLinuxCore::CopyOut(wideName, name, *nameSize);
-    *domainSize = CLinuxCore::CopyOut(wideDomain, domain, *domainSize);
     if (use != nullptr) {
         *use = uid == 0 ? kSidTypeWellKnownGroup : SidTypeUser;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process calls on Linux, from /proc: PSAPI and Toolhelp over the process
 // directories, a process handle on a directory descriptor, the command line offered
 // as the process image the engine reads, the owner from the effective uid, the times
@@ -5,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,8 +22,13 @@ class CLinuxCore;
 
 class CLinuxProcesses {
 public:
+    // Milliseconds of a monotonic clock: when a read of a moment ago still serves.
+    using Clock = std::function<std::uint64_t()>;
+    static std::uint64_t MonotonicMilliseconds();
+
     // procRoot is where the process directories are ("/proc"; tests use a copy).
-    CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc");
+    CLinuxProcesses(CSystem& system, CLinuxCore& core, const std::string& procRoot = "/proc",
+                    Clock clock = MonotonicMilliseconds);
     CLinuxProcesses(const CLinuxProcesses&) = delete;
     CLinuxProcesses& operator=(const CLinuxProcesses&) = delete;
     ~CLinuxProcesses();
@@ -78,13 +85,20 @@ private:
     // A process whose executable is unknown: gone (its stat is gone too) or without
     // one (kernel thread, zombie).
     DWORD NoExecutableError(int directory);
-    bool FillSnapshotProcess(DWORD processId, CSnapshotHandle::Process& entry);
-    void FillModuleEntry(const CSnapshotHandle& snapshot, LPMODULEENTRY32W entry);
+    bool FillSnapshotProcess(DWORD processId, ToolhelpProcess& entry);
+    // One step of a process or module snapshot walk; first starts it over.
+    template <typename Record>
+    BOOL SnapshotStep(HANDLE snapshot, Record* entry, bool first);
+    void FillModule(const CSnapshotHandle& snapshot, std::size_t index, MODULEENTRY32W& entry);
+    // A module handle is the module's place in the process's list, counted from 1.
+    static HMODULE ModuleHandle(std::size_t index) { return reinterpret_cast<HMODULE>(index + 1); }
+    static std::size_t ModuleIndex(HMODULE module) { return reinterpret_cast<std::uintptr_t>(module) - 1; }
     FILETIME TicksToFileTime(std::uint64_t ticks, std::uint64_t offset) const;
 
     CSystem& m_system;
     CLinuxCore& m_core;
     std::string m_procRoot;
+    Clock m_clock;
     CFileDescriptor m_procFd;
     bool m_hasBootTime = false;
     std::uint64_t m_bootTime = 0;  // seconds since 1970

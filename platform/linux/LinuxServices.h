@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service manager on Linux: systemd's service units, reached over the system
 // D-Bus, and the loaded kernel modules as kernel drivers.
 #pragma once

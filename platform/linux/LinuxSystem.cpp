@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxSystem.h"
 
 #include "platform/linux/LinuxCore.h"
@@ -8,6 +9,8 @@
 namespace sys {
 
 CLinuxSystem::CLinuxSystem() = default;
+
+CLinuxSystem::CLinuxSystem(PackageSources packages) : m_versions(std::move(packages)) {}
 
 CLinuxSystem::~CLinuxSystem() = default;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real system on Linux. Each family of calls has its section; the work is done
 // by the family's own files in this folder.
 #pragma once
@@ -18,6 +19,8 @@ class CLinuxFirewall;
 class CLinuxSystem : public CSystem {
 public:
     CLinuxSystem();
+    // A system whose version calls ask the package databases given (tests).
+    explicit CLinuxSystem(PackageSources packages);
     ~CLinuxSystem() override;
 
     // --- core: libraries, errors, the program and its user, text ---
@@ -73,6 +76,8 @@ public:
     // --- version resources ---
     // Files parsed for their version resource rather than answered from the cache.
     std::size_t VersionParseCount() { return m_versions.ParseCount(); }
+    // Whether a version call has read the package databases yet.
+    bool PackagesLoaded() const { return m_versions.PackagesLoaded(); }
 
 protected:
     DWORD LoadVersionResource(LPCWSTR fileName, std::vector<std::uint8_t>& resource) override
@@ -102,6 +107,7 @@ public:
     HRESULT CoInitialize(LPVOID reserved) override;
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
     void CoUninitialize() override;
+    FirewallName CheckedFirewall() override;
 
 private:
     CLinuxFirewall& Firewall();

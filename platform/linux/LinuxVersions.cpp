@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxVersions.h"
 
 #include <cerrno>
@@ -71,6 +72,30 @@ private:
 
 DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
 {
+    // The version calls come in pairs for a file, its size and then its data: the
+    // second is answered from the first, as if the file had changed only after it.
+    // That saves a look-up of the path, half the cost of a file answered from the
+    // cache.
+    const std::wstring_view asked = path != nullptr ? path : L"";
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_last.pending && m_last.path == asked) {
+            m_last.pending = false;
+            resource = m_last.resource;
+            return m_last.error;
+        }
+    }
+    const DWORD error = LoadAfresh(path, resource);
+    std::lock_guard lock(m_mutex);
+    m_last.path = asked;
+    m_last.error = error;
+    m_last.resource = resource;
+    m_last.pending = true;
+    return error;
+}
+
+DWORD CLinuxVersions::LoadAfresh(LPCWSTR path, std::vector<std::uint8_t>& resource)
+{
     resource.clear();
     if (path == nullptr || *path == L'\0') {
         return ERROR_FILE_NOT_FOUND;
@@ -84,10 +109,12 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
     };
     // A file seen before is answered after one call: a walk asks for every process.
     if (struct stat known {}; ::stat(name.c_str(), &known) == 0 && S_ISREG(known.st_mode)) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (const auto cached = m_cache.find(identityOf(known)); cached != m_cache.end()) {
             resource = cached->second.resource;
-            return cached->second.error;
+            const DWORD error = cached->second.error;
+            lock.unlock();
+            return OrFromPackage(error, name, resource);
         }
     }
     // Non-blocking, so that opening a FIFO does not wait for a writer.
@@ -107,10 +134,12 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
     }
 
     const FileIdentity identity = identityOf(status);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (const auto cached = m_cache.find(identity); cached != m_cache.end()) {
         resource = cached->second.resource;
-        return cached->second.error;
+        const DWORD error = cached->second.error;
+        lock.unlock();
+        return OrFromPackage(error, name, resource);
     }
 
     CFileByteSource source(file.Get(), static_cast<std::uint64_t>(status.st_size));
@@ -125,7 +154,20 @@ DWORD CLinuxVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource)
         m_cache.emplace(identity, result);
     }
     resource = std::move(result.resource);
-    return result.error;
+    lock.unlock();
+    return OrFromPackage(result.error, name, resource);
+}
+
+DWORD CLinuxVersions::OrFromPackage(DWORD error, const std::string& path, std::vector<std::uint8_t>& resource)
+{
+    // A regular file that was read and holds no version resource: an ELF file, a
+    // script, a PE file without one.
+    const bool readWithoutResource = error == ERROR_BAD_EXE_FORMAT || error == ERROR_RESOURCE_DATA_NOT_FOUND ||
+                                     error == ERROR_RESOURCE_TYPE_NOT_FOUND;
+    if (!readWithoutResource || m_packages.VersionResource(path, resource) != ERROR_SUCCESS) {
+        return error;
+    }
+    return ERROR_SUCCESS;
 }
 
 std::size_t CLinuxVersions::ParseCount()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's 8-bit code page on Linux: the character set of the C library's locale
 // (nl_langinfo(CODESET), so it follows the program's setlocale). A character the set
 // lacks becomes "?", bytes that do not decode become U+FFFD; nothing is dropped.

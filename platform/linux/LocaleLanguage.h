@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows language identifier of a POSIX locale name.
 #pragma once
 

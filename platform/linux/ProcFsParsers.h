@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Parsers for the text files of /proc. They work on text already read, so that each
 // can be tested on a fixture apart from the file system.
 #pragma once

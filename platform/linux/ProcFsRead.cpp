@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/ProcFsRead.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 
 namespace sys::procfs {
 
@@ -99,8 +101,13 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
 
 ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target)
 {
-    target.resize(256);
+    // The kernel builds the path of a link it shows (exe, cwd, fd/N) in one page, and
+    // file systems hold no longer targets: a whole link is shorter than PATH_MAX bytes,
+    // so a read that fills PATH_MAX bytes has met something else, not a link to follow.
+    constexpr std::size_t kMostBytes = PATH_MAX;
+    std::size_t room = 256;
     for (;;) {
+        target.resize(room);
         const ssize_t got = ::readlinkat(directoryFd, name, target.data(), target.size());
         if (got < 0) {
             const int error = errno;
@@ -111,8 +118,12 @@ ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target)
             target.resize(static_cast<std::size_t>(got));
             return ProcResult::Ok;
         }
+        if (room >= kMostBytes) {
+            target.clear();
+            return ProcResult::Failed;
+        }
         // Possibly cut: try again with more room.
-        target.resize(target.size() * 2);
+        room = std::min(room * 2, kMostBytes);
     }
 }
 

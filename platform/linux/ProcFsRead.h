@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the files of a /proc process directory through its directory descriptor,
 // so that every read after the open refers to the same process: once it has ended
 // the reads fail instead of reaching a new process that took its id.
@@ -39,7 +40,8 @@ enum class ReadEnd { EndOfFile, ShortRead };
 ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, std::size_t maxBytes = 1u << 24,
                       ReadEnd end = ReadEnd::EndOfFile);
 
-// Reads a symbolic link below a directory into target.
+// Reads a symbolic link below a directory into target; a link of PATH_MAX bytes or
+// more, which neither the kernel nor a file system holds, fails.
 ProcResult ReadLinkAt(int directoryFd, const char* name, std::string& target);
 
 }  // namespace sys::procfs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the Linux service sources say, turned into the service manager's terms:
 // systemd's unit states and the kernel's module list. Text in, values out; no I/O.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The COM section of CWin32System: ole32 creates the system's own objects, the
 // Windows Firewall manager among them.
 #include "platform/win32/Win32System.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The core section of CWin32System: kernel32 and advapi32 as they are.
 #include <string>
 

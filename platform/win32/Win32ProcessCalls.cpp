@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process section of CWin32System: PSAPI, Toolhelp, ntdll and advapi32 as they are.
 #include "platform/win32/Win32System.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service section of CWin32System: the service control manager of advapi32.
 #include "platform/win32/Win32System.h"
 

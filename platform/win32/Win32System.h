@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real system on Windows: every call is the platform's own. LoadLibraryW and
 // GetProcAddress hand out the real libraries and functions, so what the engine binds
 // by name (psapi.dll, kernel32's Toolhelp, ntdll's native query) is called directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version section of CWin32System: version.dll reads the resources itself.
 #include "platform/win32/Win32System.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "app/cli/CliOptions.h"
@@ -63,6 +64,32 @@ TEST(CliOptions, BadOptionsAndValuesAreNamedInOneLine)
     }
 }
 
+TEST(CliOptions, ValueGoesWithTheNameInEitherFormAndOnlyForValueOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--format=html"}, true},
+        {{"--format", "html"}, true},
+        // An "=" after a flag is no value of it, and a "=" only splits "--" options.
+        {{"--pid=1"}, false},
+        {{"-format=html"}, false},
+        // "--format=" gives an empty value; it does not take the next argument.
+        {{"--format=", "html"}, false},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions(c.args, options, error), c.ok) << c.args[0];
+        if (c.ok) {
+            EXPECT_EQ(options.format, OutputFormat::Html) << c.args[0];
+            EXPECT_TRUE(options.formatGiven) << c.args[0];
+        }
+    }
+}
+
 TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
 {
     CliOptions options;
@@ -72,4 +99,44 @@ TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
     EXPECT_FALSE(ParseCliOptions({"Emulation"}, options, error));
 }
 
+TEST(CliOptions, SignatureFilesRepeatInOrderAndBaseTablesStandsAlone)
+{
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"--signatures", "a.tsv", "--signatures=b.tsv"}, options, error)) << error;
+    EXPECT_EQ(options.signatureFiles, (std::vector<std::string>{"a.tsv", "b.tsv"}));
+    EXPECT_FALSE(options.baseTables);
+
+    CliOptions base;
+    ASSERT_TRUE(ParseCliOptions({"--base-tables"}, base, error)) << error;
+    EXPECT_TRUE(base.baseTables);
+    EXPECT_TRUE(base.signatureFiles.empty());
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--signatures="}, {"--signatures"},
+                                                 {"--base-tables", "--signatures", "a.tsv"}}) {
+        CliOptions bad;
+        EXPECT_FALSE(ParseCliOptions(args, bad, error)) << args.back();
+        EXPECT_NE(error.find("--"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
+
+TEST(CliOptions, MachineFormatsAndTheOutputFile)
+{
+    const std::pair<const char*, OutputFormat> formats[] = {{"json", OutputFormat::Json},
+                                                            {"prometheus", OutputFormat::Prometheus}};
+    for (const auto& [word, format] : formats) {
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions({"--format", word, "--output=/tmp/k.prom"}, options, error)) << error;
+        EXPECT_EQ(options.format, format);
+        EXPECT_TRUE(IsMachineFormat(options.format));
+        EXPECT_EQ(options.output, "/tmp/k.prom");
+    }
+    EXPECT_FALSE(IsMachineFormat(OutputFormat::Plain));
+    CliOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseCliOptions({"--output="}, options, error));
+    EXPECT_NE(error.find("--output"), std::string::npos);
+}

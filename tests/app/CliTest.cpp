@@ -1,5 +1,6 @@
-// Runs of kestrove-cli itself: the bytes it writes in each format, its count line and
-// its errors, the same on every system.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Runs of kestrove-cli itself: the bytes it writes in each format, its count line,
+// its errors and its signature files, the same on every system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include "tests/app/CliRun.h"
-
-namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path)
 {
@@ -39,7 +38,7 @@ namespace {
 
 // The firewall line comes from this machine even in emulation mode; the rest of an
 // emulated report is fixed. Splits off the first line after checking it is one of the
-// three firewall lines in its mark-up.
+// firewall lines of this system in its mark-up.
 std::string WithoutFirewallLine(const std::string& out, const std::vector<std::string>& allowed)
 {
     const std::size_t end = out.find('\n');
@@ -51,6 +50,28 @@ std::string WithoutFirewallLine(const std::string& out, const std::vector<std::s
     }
     EXPECT_TRUE(known) << first;
     return out.substr(end + 1);
+}
+
+// The firewall lines of this system as a format writes them.
+std::vector<std::string> FirewallLines(const std::string& format)
+{
+    std::vector<std::string> out;
+    for (const FirewallLine& line : ThisSystemsFirewallLines()) {
+        const char* hex = line.state == FirewallState::On ? "FF0000" : line.state == FirewallState::Off ? "00C000" : "0000FF";
+        const char* rgb = line.state == FirewallState::On ? "255;0;0" : line.state == FirewallState::Off ? "0;192;0" : "0;0;255";
+        if (format == "bbcode") {
+            out.push_back(std::string("[color=#") + hex + "]" + line.text + "[/color]\r\n");
+        } else if (format == "html") {
+            out.push_back(std::string("<span style=\"color:#") + hex + "\">" + line.text + "</span><p>\r\n");
+        } else if (format == "tikiwiki") {
+            out.push_back(std::string("~~#") + hex + ":" + line.text + "~~\r\n");
+        } else if (format == "ansi") {
+            out.push_back(std::string("\x1b[38;2;") + rgb + "m" + line.text + "\x1b[0m\n");
+        } else {
+            out.push_back(line.text + "\n");
+        }
+    }
+    return out;
 }
 
 class EmulatedCli : public ::testing::Test {
@@ -68,13 +89,10 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
 {
     struct Case {
         const char* format;
-        std::vector<std::string> firewallLines;
         std::string rest;
     };
     const Case cases[] = {
         {"bbcode",
-         {"[color=#FF0000]Windows Firewall is on[/color]\r\n", "[color=#00C000]Windows Firewall is off[/color]\r\n",
-          "[color=#0000FF]error checking Windows Firewall[/color]\r\n"},
          "Windows Audio\r\n"
          "[color=#FF0000]TrueVector Internet Monitor: ZoneAlarm[/color]\r\n"
          "[color=#FF0000]Norton AntiVirus Server: Avira[/color]\r\n"
@@ -82,9 +100,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "[color=#FF0000]Avira scheduler: Avira[/color]\r\n"
          "[color=#FF0000]AVG7 Alert Manager Server: AVG[/color]\r\n"},
         {"html",
-         {"<span style=\"color:#FF0000\">Windows Firewall is on</span><p>\r\n",
-          "<span style=\"color:#00C000\">Windows Firewall is off</span><p>\r\n",
-          "<span style=\"color:#0000FF\">error checking Windows Firewall</span><p>\r\n"},
          "Windows Audio<p>\r\n"
          "<span style=\"color:#FF0000\">TrueVector Internet Monitor: ZoneAlarm</span><p>\r\n"
          "<span style=\"color:#FF0000\">Norton AntiVirus Server: Avira</span><p>\r\n"
@@ -92,8 +107,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "<span style=\"color:#FF0000\">Avira scheduler: Avira</span><p>\r\n"
          "<span style=\"color:#FF0000\">AVG7 Alert Manager Server: AVG</span><p>\r\n"},
         {"tikiwiki",
-         {"~~#FF0000:Windows Firewall is on~~\r\n", "~~#00C000:Windows Firewall is off~~\r\n",
-          "~~#0000FF:error checking Windows Firewall~~\r\n"},
          "Windows Audio\r\n"
          "~~#FF0000:TrueVector Internet Monitor: ZoneAlarm~~\r\n"
          "~~#FF0000:Norton AntiVirus Server: Avira~~\r\n"
@@ -101,7 +114,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "~~#FF0000:Avira scheduler: Avira~~\r\n"
          "~~#FF0000:AVG7 Alert Manager Server: AVG~~\r\n"},
         {"plain",
-         {"Windows Firewall is on\n", "Windows Firewall is off\n", "error checking Windows Firewall\n"},
          "Windows Audio\n"
          "TrueVector Internet Monitor: ZoneAlarm\n"
          "Norton AntiVirus Server: Avira\n"
@@ -109,8 +121,6 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "Avira scheduler: Avira\n"
          "AVG7 Alert Manager Server: AVG\n"},
         {"ansi",
-         {"\x1b[38;2;255;0;0mWindows Firewall is on\x1b[0m\n", "\x1b[38;2;0;192;0mWindows Firewall is off\x1b[0m\n",
-          "\x1b[38;2;0;0;255merror checking Windows Firewall\x1b[0m\n"},
          "Windows Audio\n"
          "\x1b[38;2;255;0;0mTrueVector Internet Monitor: ZoneAlarm\x1b[0m\n"
          "\x1b[38;2;255;0;0mNorton AntiVirus Server: Avira\x1b[0m\n"
@@ -122,35 +132,9 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
         SCOPED_TRACE(c.format);
         const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "services-only", "--format", c.format});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(WithoutFirewallLine(run.out, c.firewallLines), c.rest);
+        EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(c.format)), c.rest);
         EXPECT_NE(run.err.find("Number of processes: n.a.\n"), std::string::npos) << run.err;
     }
-}
-
-// The three firewall lines as a format writes them.
-std::vector<std::string> FirewallLines(const std::string& format)
-{
-    const std::pair<const char*, const char*> lines[] = {
-        {"Windows Firewall is on", "FF0000"}, {"Windows Firewall is off", "00C000"},
-        {"error checking Windows Firewall", "0000FF"}};
-    const char* rgb[] = {"255;0;0", "0;192;0", "0;0;255"};
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < std::size(lines); ++i) {
-        const std::string text = lines[i].first;
-        const std::string hex = lines[i].second;
-        if (format == "bbcode") {
-            out.push_back("[color=#" + hex + "]" + text + "[/color]\r\n");
-        } else if (format == "html") {
-            out.push_back("<span style=\"color:#" + hex + "\">" + text + "</span><p>\r\n");
-        } else if (format == "tikiwiki") {
-            out.push_back("~~#" + hex + ":" + text + "~~\r\n");
-        } else if (format == "ansi") {
-            out.push_back(std::string("\x1b[38;2;") + rgb[i] + "m" + text + "\x1b[0m\n");
-        } else {
-            out.push_back(text + "\n");
-        }
-    }
-    return out;
 }
 
 // The saved report replayed in every mode and format: everything but the firewall line,
@@ -231,6 +215,106 @@ TEST(Cli, HelpAndVersion)
     const CliRun version = RunCli(dir.Path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Kestrove Version 1.1.3\n");
+}
+
+// Signature files: the rows of --signatures and of the user's own file are used in
+// that order after the built-in ones; a bad file stops the program before it lists.
+class SignaturesCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* file : {"processes.txt", "services.txt"}) {
+            fs::copy_file(fs::path(KESTROVE_TEST_DATA) / "reports" / "today-linux" / file, m_dir.Path() / file);
+        }
+        fs::create_directories(m_user.signatureFile.parent_path());
+    }
+
+    fs::path Write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = m_dir.Path() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path WriteUsers(const std::string& text)
+    {
+        std::ofstream(m_user.signatureFile, std::ios::binary) << text;
+        return m_user.signatureFile;
+    }
+
+    CliRun Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--emulation", "--format", "plain"});
+        return RunCli(m_dir.Path(), args, {m_user.assignment});
+    }
+
+    TempDir m_dir;
+    UserConfiguration m_user = UserConfigurationIn(m_dir.Path() / "config");
+};
+
+TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
+{
+    const fs::path file = Write("mine.tsv", "# systemd and sshd as products, for the test\n"
+                                            "antivirus\tsshd\tMy SSH Guard\twhole\n");
+    WriteUsers("firewall\tsystemd\tMy Init Wall\twhole\n"
+                                            "antivirus\tsshd\tAlso Mine\twhole\n");
+    const CliRun run = Run({"--signatures", file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
+    const std::string expected = "1 Service(s) from Avira (AntiVir) detected\n"
+                                 "1 Service(s) from ClamAV (clamav-daemon) detected\n"
+                                 "1 Service(s) from Wazuh (wazuh-agent) detected\n"
+                                 "firewall process from firewalld detected\n"
+                                 "firewall process from OpenSnitch detected\n"
+                                 "firewall process from My Init Wall detected\n"
+                                 "antivirus process from ClamAV detected\n"
+                                 "antivirus process from ClamAV updater detected\n"
+                                 "antivirus process from CrowdStrike Falcon detected\n"
+                                 "antivirus process from Wazuh detected\n"
+                                 "antivirus process from My SSH Guard detected\n"
+                                 "antivirus process from Also Mine detected\n"
+                                 "2 processes from ClamAV Team (ClamAV) detected\n"
+                                 "2 processes from Wazuh detected\n";
+    EXPECT_EQ(report, expected);
+}
+
+TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)
+{
+    WriteUsers("antivirus\tsshd\tMy SSH Guard\twhole\n");
+    const CliRun run = Run({"--base-tables"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
+    EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\nNo known processes detected\n");
+
+    const CliRun both = Run({"--base-tables", "--signatures", "mine.tsv"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_TRUE(both.out.empty());
+}
+
+TEST_F(SignaturesCli, ABadFileExitsWithTwoAndOneMessageNamingFileAndLine)
+{
+    const fs::path good = Write("good.tsv", "antivirus\tgood\tGood\n");
+    const fs::path bad = Write("bad.tsv", "antivirus\tfine\tFine\nantivirus\t\tEmpty\n");
+    const fs::path latin1 = Write("latin1.tsv", "# caf\xe9\nantivirus\tcaf\xe9\tCaf\xe9\n");
+    const fs::path absent = m_dir.Path() / "absent.tsv";
+    const fs::path users = WriteUsers("antivirus\tx\tX\tsuffix\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--signatures", good.string(), "--signatures", bad.string()},
+         "kestrove-cli: " + bad.string() + ":2: empty fragment\n"},
+        {{"--signatures=" + latin1.string()}, "kestrove-cli: " + latin1.string() + ":2: not UTF-8 text\n"},
+        {{"--signatures", absent.string()}, "kestrove-cli: " + absent.string() + ": No such file or directory\n"},
+        {{}, "kestrove-cli: " + users.string() + ":1: unknown match kind 'suffix' (substring, whole or prefix)\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(run.out.empty()) << c.message;
+        EXPECT_EQ(run.err, c.message);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,17 @@ namespace {
 
 class Emulated : public EngineTest {
 protected:
-    void SetList(std::vector<EmulatedProcess> list)
+    void SetList(EmulatedProcessList list) { m_list = std::move(list); }
+
+    // An engine in emulation mode, replaying the test's list.
+    std::unique_ptr<CKestrove> Engine()
     {
-        TheEmulatedProcessList() = std::move(list);
-        SetEmulationMode(true);
+        auto engine = std::make_unique<CKestrove>();
+        engine->ReplayProcesses(&m_list);
+        return engine;
     }
+
+    EmulatedProcessList m_list;
 };
 
 TEST_F(Emulated, YieldsTheListInOrderWithItsTexts)
@@ -24,9 +32,9 @@ TEST_F(Emulated, YieldsTheListInOrderWithItsTexts)
     // Live processes are never looked at.
     Processes().Add(4, L"C:\\live.exe");
     {
-        CKestrove engine;
-        engine.SetOption(EngineOption::Owner | EngineOption::CommandLine | EngineOption::Modules, 1);
-        const std::vector<Seen> seen = Walk(engine);
+        const auto engine = Engine();
+        engine->SetOption(EngineOption::Owner | EngineOption::CommandLine | EngineOption::Modules, 1);
+        const std::vector<Seen> seen = Walk(*engine);
         ASSERT_EQ(seen.size(), 3u);
         EXPECT_EQ(seen[0].name, L"C:\\Program Files\\AV\\avguard.exe");
         EXPECT_EQ(seen[0].company, L"Avira GmbH");
@@ -50,18 +58,20 @@ TEST_F(Emulated, YieldsTheListInOrderWithItsTexts)
 
 TEST_F(Emulated, NoProcessesWhenListEmptyOrNoBackEnd)
 {
+    // Live processes do not stand in for an empty list.
+    Processes().Add(4, L"C:\\live.exe");
     SetList({});
     {
-        CKestrove engine;
+        const auto engine = Engine();
         CKestrove::CProcessEntry record;
-        EXPECT_FALSE(engine.FirstProcess(record));
-        EXPECT_FALSE(engine.NextProcess(record));
+        EXPECT_FALSE(engine->FirstProcess(record));
+        EXPECT_FALSE(engine->NextProcess(record));
     }
     SetList({{"a.exe", "", "", 1}});
-    CKestrove engine;
+    const auto engine = Engine();
     CKestrove::CProcessEntry record;
-    engine.ChooseBackEnd(0);
-    EXPECT_FALSE(engine.FirstProcess(record));
+    engine->ChooseBackEnd(0);
+    EXPECT_FALSE(engine->FirstProcess(record));
     EXPECT_EQ(record.fileName[0], L'\0');
 }
 
@@ -69,9 +79,9 @@ TEST_F(Emulated, VersionTextsFromTheListWhateverTheOption)
 {
     SetList({{"a.exe", "Company A", "Description A", 1}});
     for (int on : {0, 1}) {
-        CKestrove engine;
-        engine.SetOption(EngineOption::VersionInfo, on);
-        const std::vector<Seen> seen = Walk(engine);
+        const auto engine = Engine();
+        engine->SetOption(EngineOption::VersionInfo, on);
+        const std::vector<Seen> seen = Walk(*engine);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].company, L"Company A") << on;
         EXPECT_EQ(seen[0].description, L"Description A") << on;
@@ -94,8 +104,8 @@ TEST_F(Emulated, StepClearsWhatALiveWalkLeft)
         record.parentProcessId = 17;
     }
     SetList({{"emulated.exe", "", "", 1}});
-    CKestrove engine;
-    ASSERT_TRUE(engine.FirstProcess(record));
+    const auto engine = Engine();
+    ASSERT_TRUE(engine->FirstProcess(record));
     EXPECT_EQ(Text(record.fileName), L"emulated.exe");
     EXPECT_EQ(record.processId, 1u);
     EXPECT_EQ(record.commandLine, nullptr);
@@ -110,10 +120,7 @@ TEST_F(Emulated, TextsAreWidenedFromTheUsersCodePageAndCut)
 {
     m_fake.SetCodePage(sys::FakeCodePage::Latin1);
     SetList({{"caf\xe9.exe", "Soci\xe9t\xe9", "", 1}, {std::string(300, 'n'), "", "", 2}});
-    const std::vector<Seen> seen = [] {
-        CKestrove engine;
-        return Walk(engine);
-    }();
+    const std::vector<Seen> seen = Walk(*Engine());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name, L"caf\u00e9.exe");
     EXPECT_EQ(seen[0].company, L"Soci\u00e9t\u00e9");
@@ -125,21 +132,35 @@ TEST_F(Emulated, CursorBelongsToTheProgram)
     SetList({{"a.exe", "", "", 1}, {"b.exe", "", "", 2}, {"c.exe", "", "", 3}});
     CKestrove::CProcessEntry record;
     {
-        CKestrove first;
-        ASSERT_TRUE(first.FirstProcess(record));
+        const auto first = Engine();
+        ASSERT_TRUE(first->FirstProcess(record));
     }
     // A new engine goes on where the walk stands; FirstProcess starts it again.
-    CKestrove second;
-    ASSERT_TRUE(second.NextProcess(record));
+    const auto second = Engine();
+    ASSERT_TRUE(second->NextProcess(record));
     EXPECT_EQ(Text(record.fileName), L"b.exe");
-    ASSERT_TRUE(second.FirstProcess(record));
+    ASSERT_TRUE(second->FirstProcess(record));
     EXPECT_EQ(Text(record.fileName), L"a.exe");
     EXPECT_EQ(TheEmulatedProcessCursor(), 0u);
-    ASSERT_TRUE(second.NextProcess(record));
-    ASSERT_TRUE(second.NextProcess(record));
-    EXPECT_FALSE(second.NextProcess(record));
-    EXPECT_FALSE(second.NextProcess(record));
+    ASSERT_TRUE(second->NextProcess(record));
+    ASSERT_TRUE(second->NextProcess(record));
+    EXPECT_FALSE(second->NextProcess(record));
+    EXPECT_FALSE(second->NextProcess(record));
     EXPECT_EQ(Text(record.fileName), L"c.exe");
+}
+
+TEST_F(Emulated, ListHandedBackGoesBackToTheLiveSystem)
+{
+    SetList({{"emulated.exe", "", "", 1}});
+    Processes().Add(40, L"C:\\live.exe");
+    const auto engine = Engine();
+    CKestrove::CProcessEntry record;
+    ASSERT_TRUE(engine->FirstProcess(record));
+    EXPECT_EQ(Text(record.fileName), L"emulated.exe");
+    engine->ReplayProcesses(nullptr);
+    ASSERT_TRUE(engine->FirstProcess(record));
+    EXPECT_EQ(Text(record.fileName), L"C:\\live.exe");
+    EXPECT_EQ(record.processId, 40u);
 }
 
 }  // namespace

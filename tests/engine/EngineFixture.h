@@ -1,5 +1,6 @@
-// A fake system in force for each test, emulation off, and checks that everything
-// the engine took from the system was given back.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A fake system in force for each test, and checks that everything the engine took
+// from the system was given back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,16 +9,10 @@
 
 #include "engine/Kestrove.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 
 class EngineTest : public ::testing::Test {
 protected:
-    EngineTest() : m_scope(m_fake) { SetEmulationMode(false); }
-    ~EngineTest() override
-    {
-        SetEmulationMode(false);
-        TheEmulatedProcessList().clear();
-    }
+    EngineTest() : m_scope(m_fake) {}
 
     sys::CFakeProcesses& Processes() { return m_fake.Processes(); }
     sys::CFakeCore& Core() { return m_fake.Core(); }

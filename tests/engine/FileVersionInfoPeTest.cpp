@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CFileVersionInfo on real PE images (built by a resource compiler and a linker), read
 // through the fake file system with the real PE parser: the choice of the language block
 // for users of several languages.

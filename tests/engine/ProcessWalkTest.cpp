@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -277,6 +278,30 @@ TEST_F(Walks, ToolhelpModuleWalkOfAnEndedProcessAppendsNothing)
         CKestrove::CModuleEntry module;
         EXPECT_FALSE(engine.FirstModule(40, module));
     }
+    ExpectAllReleased();
+}
+
+TEST_F(Walks, AbandonedWalksAreReleasedWithTheEngine)
+{
+    AddSystem();
+    {
+        CKestrove engine;
+        CKestrove::CProcessEntry record;
+        ASSERT_TRUE(engine.FirstProcess(record));
+        CKestrove::CModuleEntry module;
+        ASSERT_TRUE(engine.FirstModule(1200, module));
+        // A new module walk replaces the one left halfway, and a module walk that
+        // cannot start leaves no snapshot behind.
+        ASSERT_TRUE(engine.FirstModule(4, module));
+        EXPECT_EQ(Processes().OpenHandleCount(sys::FakeHandleKind::ModuleSnapshot), 1u);
+        EXPECT_FALSE(engine.FirstModule(1300, module));
+        EXPECT_EQ(Processes().OpenHandleCount(sys::FakeHandleKind::ModuleSnapshot), 0u);
+        ASSERT_TRUE(engine.FirstModule(1200, module));
+        ASSERT_TRUE(engine.NextProcess(record));
+        EXPECT_EQ(Processes().OpenHandleCount(sys::FakeHandleKind::ProcessSnapshot), 1u);
+        EXPECT_EQ(Processes().OpenHandleCount(sys::FakeHandleKind::ModuleSnapshot), 1u);
+    }
+    // Both snapshots and both libraries, each given back once.
     ExpectAllReleased();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a whole process walk and keeps what each step left in the record, as the
 // report does: the record is reused and its modules emptied after every process.
 #pragma once

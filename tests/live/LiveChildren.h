@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Child processes with known arguments for the tests on the live machine, and a walk
 // through the engine that copies every record out.
 #pragma once

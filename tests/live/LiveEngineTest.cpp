@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine walking the live machine through both back ends.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process calls on the live machine, without the engine.
 #include <gtest/gtest.h>
 

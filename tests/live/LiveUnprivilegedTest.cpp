@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What an ordinary user sees: its own processes in full, other users' processes
 // as the security restriction (PSAPI) or their bare name (Toolhelp). Run as root, the
 // checks run in a child that has become "nobody"; run as another user, in place.

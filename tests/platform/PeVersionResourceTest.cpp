@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding the version resource in PE files: real images built by a resource compiler
 // and a linker, and copies of them damaged in the ways a hostile file could be.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version resource block: its layout as built, the value paths, and how malformed
 // blocks are refused.
 #include <gtest/gtest.h>

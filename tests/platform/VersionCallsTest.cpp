@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version calls as the fake (and the Linux system) answer them: the size, the data
 // buffer, and values queried from it as the engine reads them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/FirewallQuery.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,9 @@ TEST_F(FirewallQueryTest, AnyNonZeroEnabledValueIsOn)
 
 TEST_F(FirewallQueryTest, CallsInOrderAndReleasesProfilePolicyManager)
 {
-    EXPECT_EQ(Query(), 1);
+    HRESULT failure = E_FAIL;
+    EXPECT_EQ(QueryFirewallState(m_messages, &failure), 1);
+    EXPECT_EQ(failure, S_OK);
     const Calls expected = {
         "CoInitialize",
         "CoCreateInstance",
@@ -104,7 +107,9 @@ TEST_F(FirewallQueryTest, EachFailingStepGivesMinusOneReleasesAndUninitializes)
             firewall.SetFirewallEnabledResult(c.code);
         }
         std::ostringstream messages;
-        EXPECT_EQ(QueryFirewallState(messages), -1) << step;
+        HRESULT failure = S_OK;
+        EXPECT_EQ(QueryFirewallState(messages, &failure), -1) << step;
+        EXPECT_EQ(failure, c.code) << step;
         EXPECT_EQ(messages.str(), c.message) << step;
         EXPECT_EQ(firewall.Calls(), c.calls) << step;
         EXPECT_EQ(firewall.LiveObjects(), 0) << step;
@@ -137,7 +142,9 @@ TEST_F(FirewallQueryTest, ComAlreadyInitialisedIsLeftAsFound)
 TEST_F(FirewallQueryTest, FailedInitialisationCreatesNothingAndDoesNotUninitialise)
 {
     m_firewall.FailInitialize(RPC_E_CHANGED_MODE);
-    EXPECT_EQ(Query(), -1);
+    HRESULT failure = S_OK;
+    EXPECT_EQ(QueryFirewallState(m_messages, &failure), -1);
+    EXPECT_EQ(failure, RPC_E_CHANGED_MODE);
     EXPECT_EQ(m_firewall.Calls(), Calls{"CoInitialize"});
     EXPECT_EQ(m_messages.str(), "");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/Matching.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +108,10 @@ TEST(MatchCompany, CountsEveryMatchingRowIgnoringCase)
     };
     for (const auto& c : cases) {
         RecognitionCounters counters;
-        EXPECT_EQ(MatchCompany(c.company, counters), !c.rows.empty())
+        std::vector<std::size_t> matched;
+        EXPECT_EQ(MatchCompany(c.company, counters, &matched), !c.rows.empty())
             << std::string(c.company.begin(), c.company.end());
+        EXPECT_EQ(matched, c.rows);
         for (std::size_t row = 0; row < counters.company.size(); ++row) {
             const bool expected = std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end();
             EXPECT_EQ(counters.company[row], expected ? 1 : 0) << "row " << row;
@@ -176,13 +179,6 @@ TEST(RecognitionCounters, ResetZeroesEveryArray)
     ASSERT_EQ(TotalCount(counters), 6);
     counters.Reset();
     EXPECT_EQ(TotalCount(counters), 0);
-}
-
-TEST(AsciiLower, FoldsAsciiLettersOnly)
-{
-    EXPECT_EQ(AsciiLower(L"AZaz09 [@]`{"), L"azaz09 [@]`{");
-    // Letters outside ASCII keep their case.
-    EXPECT_EQ(AsciiLower(L"\u00C4VP.EXE\u0130"), L"\u00C4vp.exe\u0130");
 }
 
 }  // namespace

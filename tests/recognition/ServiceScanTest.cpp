@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/ServiceScan.h"
 
 #include <gtest/gtest.h>
@@ -91,19 +92,21 @@ TEST_F(ServiceScanTest, DisplayNamesAndHostsInTheManagersOrder)
     ServiceList list = {{L"already there", 7}};
     ScanServices(list);
 
+    // The short name comes along for the rows that know a product by it.
     const ServiceList expected = {
-        {L"already there", 7},
-        {L"Remote Procedure Call (RPC)", 880},
-        {L"DCOM Server Process Launcher", 880},
-        {L"Sys Hosted", 0},
-        {L"Kernel Filter", 0},
-        {L"File System Filter", 0},
-        {L"Own Process", 1234},
+        {L"already there", 7, L""},
+        {L"Remote Procedure Call (RPC)", 880, L"RpcSs"},
+        {L"DCOM Server Process Launcher", 880, L"DcomLaunch"},
+        {L"Sys Hosted", 0, L"syshost"},
+        {L"Kernel Filter", 0, L"kfilt"},
+        {L"File System Filter", 0, L"fsf"},
+        {L"Own Process", 1234, L"own"},
     };
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(list[i].name, expected[i].name) << i;
         EXPECT_EQ(list[i].processId, expected[i].processId) << i;
+        EXPECT_EQ(list[i].serviceName, expected[i].serviceName) << i;
     }
 }
 

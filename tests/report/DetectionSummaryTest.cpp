@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/DetectionSummary.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "recognition/SignatureTables.h"
 #include "report/MemoryReportView.h"
 #include "tests/report/ViewLines.h"
 
@@ -108,6 +110,45 @@ TEST(DetectionSummary, ServiceLinesCanBeFollowedByNoKnownProcesses)
               L"Windows Firewall is off\r\n"
               L"1 Service(s) from ZoneAlarm (TrueVector) detected\r\n"
               L"No known processes detected\r\n");
+}
+
+
+// Rows appended after the given ones report after them in the same formats: within
+// each kind for processes and companies, after both given columns for services.
+TEST(DetectionSummary, AppendedRowsFollowTheGivenOnesOfTheirKind)
+{
+    CSignatureTables tables = CSignatureTables::GivenOnly();
+    tables.Append(SignatureTable::Firewall, {L"opensnitchd", L"OpenSnitch", MatchKind::WholeName});
+    tables.Append(SignatureTable::Antivirus, {L"clamd", L"ClamAV", MatchKind::WholeName});
+    tables.Append(SignatureTable::Company, {L"ClamAV Team", L"ClamAV"});
+    tables.Append(SignatureTable::Company, {L"Wazuh", L""});
+    tables.Append(SignatureTable::Service, {L"clamav-daemon", L"ClamAV", MatchKind::WholeName});
+    const CScopedSignatureTables scope(std::move(tables));
+
+    RecognitionCounters counters;
+    counters.firewall[32] = 1;
+    counters.firewall[0] = 1;
+    counters.antivirus[12] = 2;
+    counters.antispyware[3] = 1;
+    counters.company[17] = 2;
+    counters.company[18] = 1;
+    counters.company[4] = 1;
+    counters.serviceFragment[9] = 1;
+    counters.serviceVendor[2] = 1;
+    counters.serviceFragment[0] = 1;
+
+    EXPECT_EQ(Summarise(counters, WriteServiceSummary),
+              (std::vector<ViewLine>{{L"1 Service(s) from Trend Micro (OfficeScanNT) detected", C::Red},
+                                     {L"1 Service(s) from Avira detected", C::Red},
+                                     {L"1 Service(s) from ClamAV (clamav-daemon) detected", C::Red}}));
+    EXPECT_EQ(Summarise(counters, WriteProcessSummary),
+              (std::vector<ViewLine>{{L"firewall process from ZoneAlarm detected", C::Red},
+                                     {L"firewall process from OpenSnitch detected", C::Red},
+                                     {L"antivirus process from ClamAV detected", C::Orange},
+                                     {L"antispy process from Microsoft Windows Defender detected", C::Orange},
+                                     {L"1 processes from McAfee detected", C::Black},
+                                     {L"2 processes from ClamAV Team (ClamAV) detected", C::Black},
+                                     {L"1 processes from Wazuh detected", C::Black}}));
 }
 
 }  // namespace

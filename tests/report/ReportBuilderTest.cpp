@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report builder end to end: emulation fixtures against golden reports, and the
 // fake system for the filters, module lines, firewall line and short paths.
 #include <gtest/gtest.h>
@@ -365,6 +366,50 @@ TEST_F(LiveReport, FirewallLineFollowsTheQueryAndTheSystemVersion)
         std::ostringstream messages;
         ListProcesses(Options(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
         EXPECT_EQ(ReportLines(m_view), c.lines) << c.major << "." << c.minor;
+    }
+}
+
+// A system that checks another firewall than Windows Firewall, and names it once the
+// query has asked for its manager.
+class CNamedFirewallSystem : public sys::CFakeSystem {
+public:
+    HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override
+    {
+        m_asked = true;
+        return CFakeSystem::CoCreateInstance(classId, outer, context, riid, object);
+    }
+    sys::FirewallName CheckedFirewall() override
+    {
+        if (!m_asked) {
+            return {L"Firewall (not asked yet)", L"firewall (not asked yet)"};
+        }
+        return {L"Firewall (nftables)", L"firewall (nftables)"};
+    }
+
+private:
+    bool m_asked = false;
+};
+
+TEST_F(LiveReport, FirewallLineNamesTheFirewallTheSystemChecked)
+{
+    struct Case {
+        HRESULT enabledResult;
+        VARIANT_BOOL enabled;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {S_OK, VARIANT_TRUE, {"Red|Firewall (nftables) is on"}},
+        {S_OK, VARIANT_FALSE, {"Green|Firewall (nftables) is off"}},
+        {E_FAIL, VARIANT_TRUE, {"Blue|error checking firewall (nftables)"}},
+    };
+    for (const Case& c : cases) {
+        CNamedFirewallSystem system;
+        sys::CScopedSystem scope(system);
+        system.Firewall().SetFirewallEnabledResult(c.enabledResult);
+        system.Firewall().SetEnabledValue(c.enabled);
+        std::ostringstream messages;
+        ListProcesses(Options(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
+        EXPECT_EQ(ReportLines(m_view), c.lines);
     }
 }
 

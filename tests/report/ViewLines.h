@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads a report view back as (text, colour) per line, the way the export sees it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialog's controls in memory: states by id, children with rectangles, and a log
 // of what the logic did, in order, so tests can check sequences.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The About box: the program's name and version, a notice and an acknowledgement.
 #pragma once
 

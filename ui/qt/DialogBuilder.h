@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds a dialog's controls from its template: one widget per item, named after its
 // id, placed by dialog units of the dialog's font, in tab order.
 #pragma once

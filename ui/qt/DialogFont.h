@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialogs' font and the dialog base units it gives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window in Qt: template 102 built as widgets, with the dialog's logic
 // behind it. The window is the logic's controls; its events go to the logic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system clipboard as the export fills it: the 8-bit text, byte for byte, as its
 // only format.
 #pragma once

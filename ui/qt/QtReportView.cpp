@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/qt/QtReportView.h"
 
 #include <QClipboard>
@@ -9,6 +10,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+
+#include "platform/Utf16.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ const wchar_t* BreakText(std::uint8_t kind)
 void AppendCharacter(QString& out, wchar_t c)
 {
     const auto code = static_cast<std::uint32_t>(c);
-    if (code == 0x2029 || code == 0xFDD0 || code == 0xFDD1 || (code >= 0xD800 && code <= 0xDFFF && sizeof(wchar_t) > 2) ||
+    if (code == 0x2029 || code == 0xFDD0 || code == 0xFDD1 || (sys::IsSurrogate(code) && !sys::kWideIsUtf16) ||
         code > 0x10FFFF) {
         out += QChar(QChar::ReplacementCharacter);
     } else if (code > 0xFFFF) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report view in a Qt window: a read-only plain-text editor that keeps a colour
 // per character, one report line per text block, and answers the read-back calls in
 // the report's own positions, where CR LF counts as two characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/StandardStreams.h"
 
 #include <unistd.h>
@@ -25,9 +26,14 @@ bool EnableColours()
     return IsTerminal(StandardStream::Output);
 }
 
+std::string TextAsFileBytes(std::wstring_view text)
+{
+    return sys::WideToCodePage(text);
+}
+
 bool WriteText(StandardStream stream, std::wstring_view text)
 {
-    return WriteBytes(stream, sys::WideToCodePage(text));
+    return WriteBytes(stream, TextAsFileBytes(text));
 }
 
 bool WriteBytes(StandardStream stream, std::string_view bytes)

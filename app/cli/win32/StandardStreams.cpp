@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/StandardStreams.h"
 
 #include <fcntl.h>
@@ -59,6 +60,11 @@ bool EnableColours()
            ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+std::string TextAsFileBytes(std::wstring_view text)
+{
+    return sys::WideToUtf8(text);
+}
+
 bool WriteText(StandardStream stream, std::wstring_view text)
 {
     const HANDLE handle = HandleOf(stream);
@@ -66,7 +72,7 @@ bool WriteText(StandardStream stream, std::wstring_view text)
         std::fflush(FileOf(stream));
         return WriteConsole(handle, text);
     }
-    return WriteBytes(stream, sys::WideToUtf8(text));
+    return WriteBytes(stream, TextAsFileBytes(text));
 }
 
 bool WriteBytes(StandardStream stream, std::string_view bytes)

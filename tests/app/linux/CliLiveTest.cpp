@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli on the live Linux machine: every mode finds this test's own child.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/app/CliRun.h"
 
 #include <fcntl.h>
@@ -46,4 +47,19 @@ CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& 
 unsigned long ThisProcessId()
 {
     return static_cast<unsigned long>(getpid());
+}
+
+UserConfiguration UserConfigurationIn(const fs::path& folder)
+{
+    return {"XDG_CONFIG_HOME=" + folder.string(), folder / "kestrove" / "signatures.tsv"};
+}
+
+// nftables, or the legacy iptables table where the check fell back to it.
+std::vector<FirewallLine> ThisSystemsFirewallLines()
+{
+    return {{"Firewall (nftables) is on", FirewallState::On},
+            {"Firewall (nftables) is off", FirewallState::Off},
+            {"error checking firewall (nftables)", FirewallState::Error},
+            {"Firewall (iptables-legacy) is on", FirewallState::On},
+            {"error checking firewall (iptables-legacy)", FirewallState::Error}};
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli.exe writing to a console: through WriteConsoleW, so that characters
 // beyond the ANSI code page show, and in colour through the console's
 // virtual-terminal mode. A probe program makes the console and reads it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove-cli.exe on the live Windows system: every mode finds this test's own child,
 // and the text reaches a file in the encoding each format calls for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/app/CliRun.h"
 
 #include <windows.h>
@@ -108,4 +109,16 @@ CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& 
 unsigned long ThisProcessId()
 {
     return ::GetCurrentProcessId();
+}
+
+UserConfiguration UserConfigurationIn(const fs::path& folder)
+{
+    return {"APPDATA=" + folder.string(), folder / "Kestrove" / "signatures.tsv"};
+}
+
+std::vector<FirewallLine> ThisSystemsFirewallLines()
+{
+    return {{"Windows Firewall is on", FirewallState::On},
+            {"Windows Firewall is off", FirewallState::Off},
+            {"error checking Windows Firewall", FirewallState::Error}};
 }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the small PE files the version resource tests read, from the resource scripts
 # beside this script, with the MinGW-w64 tools. The outputs are checked in; run this
 # again only after changing a script. Timestamps are left out so that the output does

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* A 32-bit image holding nothing but its resources. */
 SECTIONS
 {

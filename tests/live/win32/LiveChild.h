@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Child processes with a known command line for the tests on the live Windows
 // system, and a walk through the engine that copies every record out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine walking the live Windows system through both back ends, the real
 // psapi.dll and kernel32 bound by name.
 #include <gtest/gtest.h>

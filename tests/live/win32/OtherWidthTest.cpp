@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A process of the other pointer size than this build's: a child built with the other
 // compiler.
 #include <gtest/gtest.h>

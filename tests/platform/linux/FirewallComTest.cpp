@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,6 +15,15 @@ namespace {
 class CRulesetSystem : public sys::CSystem {
 public:
     explicit CRulesetSystem(sys::RulesetRead read) : m_firewall([read] { return read; }) {}
+    // With a legacy filter table as legacy gives it; counts the reads of that table.
+    CRulesetSystem(sys::RulesetRead read, sys::LegacyRead legacy)
+        : m_firewall([read] { return read; },
+                     [this, legacy] {
+                         ++legacyReads;
+                         return legacy;
+                     })
+    {
+    }
 
     HRESULT CoInitialize(LPVOID reserved) override { return m_firewall.CoInitialize(reserved); }
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override
@@ -21,6 +31,9 @@ public:
         return m_firewall.CoCreateInstance(classId, outer, context, riid, object);
     }
     void CoUninitialize() override { m_firewall.CoUninitialize(); }
+    sys::FirewallName CheckedFirewall() override { return m_firewall.CheckedFirewall(); }
+
+    int legacyReads = 0;
 
 private:
     sys::CLinuxFirewall m_firewall;
@@ -54,6 +67,69 @@ TEST(FirewallCom, QueryAnswersFromTheRuleset)
         EXPECT_EQ(QueryFirewallState(messages), c.state) << c.what;
         EXPECT_EQ(messages.str(), c.messages) << c.what;
     }
+}
+
+TEST(FirewallCom, EitherFilterTurnsTheStateOnAndTheDecidingOneIsNamed)
+{
+    using Nft = sys::RulesetRead::Outcome;
+    using Legacy = sys::LegacyRead::Outcome;
+    const sys::RulesetRead dropping{Nft::Read, kDropPolicy};
+    const sys::RulesetRead open{Nft::Read, kNothing};
+    const sys::RulesetRead denied{Nft::AccessDenied, ""};
+    const sys::RulesetRead failed{Nft::Failed, ""};
+    struct Case {
+        const char* what;
+        sys::RulesetRead nftables;
+        sys::LegacyRead legacy;
+        int state;
+        const wchar_t* name;  // as a sentence begins with it
+        int legacyReads;
+        std::string messages;
+    };
+    const wchar_t* const nftables = L"Firewall (nftables)";
+    const wchar_t* const legacy = L"Firewall (iptables-legacy)";
+    const Case cases[] = {
+        {"nftables filters: the legacy table is not read", dropping, {Legacy::Read, true}, 1, nftables, 0, ""},
+        {"no legacy table", open, {Legacy::Absent, false}, 0, nftables, 1, ""},
+        {"neither filters", open, {Legacy::Read, false}, 0, nftables, 1, ""},
+        {"only the legacy table filters", open, {Legacy::Read, true}, 1, legacy, 1, ""},
+        {"legacy filters where nftables cannot be read", failed, {Legacy::Read, true}, 1, legacy, 1, ""},
+        {"nftables cannot be read and the legacy table does not filter", denied, {Legacy::Read, false}, -1, nftables, 1,
+         "get_LocalPolicy failed: 0x80070005\n"},
+        {"neither can be read", failed, {Legacy::AccessDenied, false}, -1, nftables, 1,
+         "get_LocalPolicy failed: 0x80004005\n"},
+        {"nftables open, the legacy table unreadable", open, {Legacy::AccessDenied, false}, -1, legacy, 1,
+         "get_LocalPolicy failed: 0x80070005\n"},
+        {"nftables open, the legacy table failing", open, {Legacy::Failed, false}, -1, legacy, 1,
+         "get_LocalPolicy failed: 0x80004005\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRulesetSystem system(c.nftables, c.legacy);
+        sys::CScopedSystem scope(system);
+        std::ostringstream messages;
+        EXPECT_EQ(QueryFirewallState(messages), c.state);
+        EXPECT_EQ(messages.str(), c.messages);
+        EXPECT_EQ(system.legacyReads, c.legacyReads);
+        const sys::FirewallName name = sys::CheckedFirewall();
+        EXPECT_EQ(name.atStart, c.name);
+        std::wstring inSentence = c.name;
+        inSentence[0] = L'f';
+        EXPECT_EQ(name.inSentence, inSentence);
+    }
+}
+
+TEST(FirewallCom, TheNameFollowsTheLatestCheck)
+{
+    bool legacyFilters = true;
+    sys::CLinuxFirewall firewall([] { return sys::RulesetRead{sys::RulesetRead::Outcome::Read, kNothing}; },
+                                 [&] { return sys::LegacyRead{sys::LegacyRead::Outcome::Read, legacyFilters}; });
+    EXPECT_EQ(firewall.CheckedFirewall().atStart, L"Firewall (nftables)");
+    EXPECT_TRUE(firewall.Check().enabled);
+    EXPECT_EQ(firewall.CheckedFirewall().atStart, L"Firewall (iptables-legacy)");
+    legacyFilters = false;
+    EXPECT_FALSE(firewall.Check().enabled);
+    EXPECT_EQ(firewall.CheckedFirewall().atStart, L"Firewall (nftables)");
 }
 
 class FirewallComObjects : public testing::Test {

@@ -1,23 +1,30 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The firewall state read from the real kernel, each case inside a network namespace
 // of its own, so that the host's ruleset is neither read nor touched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <nftables/libnftables.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/LinuxFirewall.h"
 #include "platform/linux/LinuxSystem.h"
 #include "recognition/FirewallQuery.h"
+
+extern char** environ;
 
 namespace {
 
@@ -26,7 +33,44 @@ struct Outcome {
     bool skip = false;
     int state = -2;
     std::string messages;
+    std::wstring checked;      // the name of the firewall checked, as a line begins
+    std::string legacyTables;  // the legacy IPv4 tables after the query
 };
+
+// Runs a command (iptables-legacy making rules) in the calling thread's network
+// namespace, which a child takes from the thread that starts it.
+std::string RunCommand(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0) {
+        return argv[0] + ": " + std::strerror(error);
+    }
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string command;
+        for (const std::string& arg : argv) {
+            command += arg + " ";
+        }
+        return command + "failed";
+    }
+    return {};
+}
+
+std::string ThreadFile(const char* path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Applies a ruleset in the calling thread's network namespace.
 std::string Apply(const std::string& ruleset)
@@ -57,7 +101,8 @@ bool DropNetAdmin()
 
 // Runs the query on a thread that first enters a new network namespace and sets the
 // ruleset up there; namespaces belong to the thread, so the test's own stays as it was.
-Outcome QueryWithRuleset(const std::string& ruleset, bool withoutNetAdmin = false)
+Outcome QueryWithRuleset(const std::string& ruleset, bool withoutNetAdmin = false,
+                         const std::vector<std::vector<std::string>>& legacyCommands = {})
 {
     Outcome outcome;
     std::thread worker([&] {
@@ -67,6 +112,11 @@ Outcome QueryWithRuleset(const std::string& ruleset, bool withoutNetAdmin = fals
             return;
         }
         outcome.failure = Apply(ruleset);
+        for (const auto& command : legacyCommands) {
+            if (outcome.failure.empty()) {
+                outcome.failure = RunCommand(command);
+            }
+        }
         if (!outcome.failure.empty()) {
             return;
         }
@@ -77,6 +127,8 @@ Outcome QueryWithRuleset(const std::string& ruleset, bool withoutNetAdmin = fals
         std::ostringstream messages;
         outcome.state = QueryFirewallState(messages);
         outcome.messages = messages.str();
+        outcome.checked = sys::CheckedFirewall().atStart;
+        outcome.legacyTables = ThreadFile("/proc/thread-self/net/ip_tables_names");
     });
     worker.join();
     return outcome;
@@ -126,6 +178,69 @@ TEST_F(FirewallKernelTest, StateFollowsTheInputFilter)
         EXPECT_EQ(outcome.state, c.state) << c.what;
         EXPECT_EQ(outcome.messages, "") << c.what;
     }
+}
+
+struct LegacyCase {
+    const char* what;
+    const char* ruleset;
+    std::vector<std::vector<std::string>> commands;
+    int state;
+    const wchar_t* checked;
+};
+
+// Rules made by iptables-legacy sit in tables that nftables does not list.
+TEST_F(FirewallKernelTest, TheLegacyFilterTableCountsLikeTheInputHook)
+{
+    using Commands = std::vector<std::vector<std::string>>;
+    const wchar_t* const nftables = L"Firewall (nftables)";
+    const wchar_t* const legacy = L"Firewall (iptables-legacy)";
+    const LegacyCase cases[] = {
+        {"a drop policy on INPUT", "", Commands{{"iptables-legacy", "-P", "INPUT", "DROP"}}, 1, legacy},
+        {"a reject in a chain that INPUT jumps to", "",
+         Commands{{"iptables-legacy", "-N", "guard"},
+                  {"iptables-legacy", "-A", "guard", "-j", "REJECT"},
+                  {"iptables-legacy", "-A", "INPUT", "-p", "tcp", "--dport", "22", "-j", "ACCEPT"},
+                  {"iptables-legacy", "-A", "INPUT", "-j", "guard"}},
+         1, legacy},
+        {"a drop in a chain that INPUT goes to", "",
+         Commands{{"iptables-legacy", "-N", "guard"},
+                  {"iptables-legacy", "-A", "guard", "-j", "DROP"},
+                  {"iptables-legacy", "-A", "INPUT", "-g", "guard"}},
+         1, legacy},
+        {"a drop policy on the IPv6 INPUT", "", Commands{{"ip6tables-legacy", "-P", "INPUT", "DROP"}}, 1, legacy},
+        {"only accepts", "", Commands{{"iptables-legacy", "-A", "INPUT", "-p", "tcp", "--dport", "22", "-j", "ACCEPT"}},
+         0, nftables},
+        {"a drop in a chain nothing jumps to", "",
+         Commands{{"iptables-legacy", "-N", "unused"}, {"iptables-legacy", "-A", "unused", "-j", "DROP"}}, 0,
+         nftables},
+        {"a drop on OUTPUT", "", Commands{{"iptables-legacy", "-P", "OUTPUT", "DROP"}}, 0, nftables},
+        {"both filter: nftables is named", "table inet t {\n chain in { type filter hook input priority 0; policy drop; }\n}\n",
+         Commands{{"iptables-legacy", "-P", "INPUT", "DROP"}}, 1, nftables},
+    };
+    for (const LegacyCase& c : cases) {
+        const Outcome outcome = QueryWithRuleset(c.ruleset, false, c.commands);
+        if (outcome.skip) {
+            GTEST_SKIP() << outcome.failure;
+        }
+        ASSERT_EQ(outcome.failure, "") << c.what;
+        EXPECT_EQ(outcome.state, c.state) << c.what;
+        EXPECT_EQ(outcome.checked, c.checked) << c.what;
+        EXPECT_EQ(outcome.messages, "") << c.what;
+    }
+}
+
+// Asking the kernel for a legacy table that does not exist would make it; the query
+// leaves a namespace without one as it found it.
+TEST_F(FirewallKernelTest, TheQueryMakesNoLegacyTable)
+{
+    const Outcome outcome = QueryWithRuleset("");
+    if (outcome.skip) {
+        GTEST_SKIP() << outcome.failure;
+    }
+    ASSERT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.state, 0);
+    EXPECT_EQ(outcome.checked, L"Firewall (nftables)");
+    EXPECT_EQ(outcome.legacyTables.find("filter"), std::string::npos) << outcome.legacyTables;
 }
 
 TEST_F(FirewallKernelTest, NoRightToReadTheRulesetIsAccessDenied)

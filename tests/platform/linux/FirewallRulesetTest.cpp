@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -74,10 +75,44 @@ TEST(FirewallRuleset, TextThatIsNoListingGivesNoVerdict)
         R"({"nftables": {}})",
         R"({"other": []})",
         R"({"nftables": [{"chain": {"family": "ip")",  // cut short
+        R"({"nftables": [], "x": "\ud83d"})",         // a lone surrogate is no JSON text
+        "{\"nftables\": [], \"x\": \"\xC3\"}",          // nor is a string cut inside a character
     };
     for (const char* text : cases) {
         EXPECT_EQ(sys::InputIsFiltered(text), std::nullopt) << text;
     }
+}
+
+// A rule whose statements nest far deeper than nftables ever writes them: refused
+// before the walk, which follows nesting by recursion, could run out of stack. The
+// same rule at a sane depth still gives its verdict.
+TEST(FirewallRuleset, NestingBeyondAnyListingIsRefusedNotFollowed)
+{
+    const auto rule = [](int depth) {
+        return R"({"nftables": [{"chain": {"family": "ip", "table": "t", "name": "in", "type": "filter",)"
+               R"( "hook": "input", "policy": "accept"}}, {"rule": {"family": "ip", "table": "t", "chain": "in",)"
+               R"( "expr": )" +
+               std::string(depth, '[') + R"({"drop": null})" + std::string(depth, ']') + "}}]}";
+    };
+    EXPECT_EQ(sys::InputIsFiltered(rule(20)), std::optional<bool>(true));
+    EXPECT_EQ(sys::InputIsFiltered(rule(500)), std::nullopt);
+    EXPECT_EQ(sys::InputIsFiltered(std::string(1'000'000, '[') + std::string(1'000'000, ']')), std::nullopt);
+}
+
+TEST(FirewallRuleset, EscapedTextInNamesIsReadAsUtf8)
+{
+    // A table named with escapes, one of them a surrogate pair: the rule's chain
+    // is found by the decoded name.
+    const std::string json = R"({"nftables": [
+        {"chain": {"family": "inet", "table": "caf\u00e9\ud83d\ude00", "name": "in", "type": "filter",
+                   "hook": "input", "policy": "accept"}},
+        {"rule": {"family": "inet", "table": "caf\u00e9\ud83d\ude00", "chain": "in", "expr": [{"reject": null}]}}]})";
+    EXPECT_EQ(sys::InputIsFiltered(json), std::optional<bool>(true));
+    const std::string other = R"({"nftables": [
+        {"chain": {"family": "inet", "table": "caf\u00e9", "name": "in", "type": "filter",
+                   "hook": "input", "policy": "accept"}},
+        {"rule": {"family": "inet", "table": "cafe", "chain": "in", "expr": [{"reject": null}]}}]})";
+    EXPECT_EQ(sys::InputIsFiltered(other), std::optional<bool>(false));
 }
 
 }  // namespace

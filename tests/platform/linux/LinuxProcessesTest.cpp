@@ -1,16 +1,15 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process calls on a made-up /proc tree: every case of a process's files, including
 // ones that vanish between two calls, without depending on what runs on the machine.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/linux/AccountNames.h"
@@ -85,7 +84,8 @@ protected:
                 "python3\0x.py\0"s, "", MapsLine("/usr/bin/python3.11"));
 
         m_core = std::make_unique<sys::CLinuxCore>(m_system);
-        m_processes = std::make_unique<sys::CLinuxProcesses>(m_system, *m_core, m_root.string());
+        m_processes =
+            std::make_unique<sys::CLinuxProcesses>(m_system, *m_core, m_root.string(), [this] { return m_now; });
     }
 
     void TearDown() override
@@ -209,6 +209,7 @@ protected:
     std::unique_ptr<sys::CLinuxCore> m_core;
     std::unique_ptr<sys::CLinuxProcesses> m_processes;
     std::vector<std::string> m_longModules;
+    std::uint64_t m_now = 1'000'000;  // the processes' clock, in milliseconds
 };
 
 TEST_F(LinuxProcessesTest, EnumProcessesListsProcessDirectoriesInAscendingOrder)
@@ -448,7 +449,7 @@ TEST_F(LinuxProcessesTest, ANewProcessWithTheSameIdDoesNotGetTheOldOnesModules)
     for (const char* file : {"exe", "stat", "status", "cmdline", "maps"}) {
         fs::remove(m_root / "old-1" / file);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    m_now += 150;
     Process("1", Stat("1", "newer", 'S', 0, 0x400100, 1, 1, 99999), Status(0, true, 1, 1), "newer\0"s, "/bin/newer",
             MapsLine("/bin/newer") + MapsLine("/lib/other.so"));
     process = Open(1);
@@ -457,6 +458,26 @@ TEST_F(LinuxProcessesTest, ANewProcessWithTheSameIdDoesNotGetTheOldOnesModules)
     ASSERT_GT(m_processes->GetModuleFileNameExW(process, handles[1], name, 256), 0u);
     EXPECT_EQ(std::wstring(name), L"/lib/other.so");
     EXPECT_TRUE(m_processes->CloseHandle(process));
+}
+
+TEST_F(LinuxProcessesTest, AnExecutableReadOfAMomentAgoServesForOneHundredMillisecondsOnly)
+{
+    const auto executable = [this] {
+        HANDLE process = Open(1);
+        EXPECT_NE(process, nullptr);
+        wchar_t name[256] = {};
+        m_processes->GetModuleFileNameExW(process, nullptr, name, 256);
+        EXPECT_TRUE(m_processes->CloseHandle(process));
+        return std::wstring(name);
+    };
+    EXPECT_EQ(executable(), L"/sbin/init");
+    // The link changes in the same directory: only a new read sees it.
+    fs::remove(m_root / "1" / "exe");
+    fs::create_symlink("/sbin/replaced", m_root / "1" / "exe");
+    m_now += 100;
+    EXPECT_EQ(executable(), L"/sbin/init");
+    m_now += 1;
+    EXPECT_EQ(executable(), L"/sbin/replaced");
 }
 
 TEST_F(LinuxProcessesTest, HandlesAreCheckedForKindAndLife)
@@ -482,6 +503,27 @@ TEST_F(LinuxProcessesTest, HandlesAreCheckedForKindAndLife)
     EXPECT_FALSE(m_processes->CloseHandle(process));
     EXPECT_EQ(LastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(m_processes->GetProcessTimes(process, &t[0], &t[1], &t[2], &t[3]));
+    EXPECT_EQ(m_processes->OpenHandles(), 0u);
+}
+
+TEST_F(LinuxProcessesTest, AClosedProcessHandleStaysClosedWhileNewOnesAreOpened)
+{
+    HANDLE old = Open(1);
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(m_processes->CloseHandle(old));
+    // Each new handle's object is freed again before the next, so the allocator
+    // hands the same memory round, the closed handle's among it.
+    FILETIME t[4];
+    for (int i = 0; i < 32; ++i) {
+        HANDLE fresh = Open(i % 2 == 0 ? 1 : 300);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, old);
+        EXPECT_FALSE(m_processes->GetProcessTimes(old, &t[0], &t[1], &t[2], &t[3]));
+        EXPECT_EQ(LastError(), ERROR_INVALID_HANDLE);
+        EXPECT_TRUE(m_processes->GetProcessTimes(fresh, &t[0], &t[1], &t[2], &t[3]));
+        EXPECT_TRUE(m_processes->CloseHandle(fresh));
+    }
+    EXPECT_FALSE(m_processes->CloseHandle(old));
     EXPECT_EQ(m_processes->OpenHandles(), 0u);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version calls of the Linux system on real files: the PE fixtures, files of other
 // kinds, files that cannot be read, and the per-file cache.
 #include <gtest/gtest.h>
@@ -96,7 +97,8 @@ protected:
         return static_cast<const wchar_t*>(value);
     }
 
-    CLinuxSystem m_system;
+    // Files' own resources only: the package databases would answer for /bin/true.
+    CLinuxSystem m_system{PackageSources::None()};
     CScopedSystem m_scope{m_system};
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private D-Bus daemon for one test, and a stand-in for systemd on it that answers
 // the manager's ListUnits and the units' MainPID as a real one would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How many handles this process has open, for tests that check that nothing leaks.
 #pragma once
 

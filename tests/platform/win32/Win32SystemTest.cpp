@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Win32 system's calls on the live system, one family at a time: version
 // resources through version.dll, the code page, the service control manager, COM with
 // the firewall manager, and what the system says about the program and its user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/qt/KestroveWindow.h"
 
 #include <QAbstractButton>
@@ -165,6 +166,7 @@ TEST_F(KestroveWindowTest, StartsWithTheTemplatesControlsAndASimpleReport)
 {
     CKestroveWindow window(m_lister);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrove"));
+    EXPECT_FALSE(window.windowIcon().availableSizes().isEmpty());
     EXPECT_TRUE(EmulationMode());
 
     const DialogBaseUnits units = window.BaseUnits();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window tests need one application object for the whole run; without a
 // display they run on Qt's offscreen platform.
 #include <QApplication>

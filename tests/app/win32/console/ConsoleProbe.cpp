@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a command line on a console of its own and writes what the console shows to a
 // file, for the tests of console output: UTF-8, one line per row up to the cursor,
 // each as "<attribute of its first cell, hex> <text without trailing blanks>", after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A child for the live tests on Windows: says that it runs, then waits until its
 // standard input ends, so a test controls how long it lives.
 #include <windows.h>

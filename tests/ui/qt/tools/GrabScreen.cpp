@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove_grab_screen FILE.png: saves the primary screen of the display in DISPLAY,
 // to look at the window as it is laid out.
 #include <QGuiApplication>

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Which dpkg package owns a file: the status file, the file list of every package
+// whose files are on disk, and the diversions, read once into a table of path hashes. Paths are compared in their /usr form, so that a package listing
+// /lib/x86_64-linux-gnu/libc.so.6 owns /usr/lib/x86_64-linux-gnu/libc.so.6 on a merged
+// system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/PackageTexts.h"
+#include "platform/linux/UsrMerge.h"
+
+namespace sys {
+
+class CDpkgIndex {
+public:
+    // Reads the database in directory (dpkg's admin directory, normally /var/lib/dpkg).
+    // False, with an empty index, when it holds no readable status file.
+    bool Load(const std::string& directory, CUsrMerge merge);
+
+    // The package that owns the file at path, as dpkg placed it: a file diverted away
+    // belongs to the diverting package (to nobody for a local diversion), and the file
+    // at a diversion's new name to the package whose file was diverted there.
+    std::optional<PackageTexts> Owner(std::string_view path) const;
+
+    // How many listed paths the index holds.
+    std::size_t PathCount() const { return m_paths.size(); }
+
+private:
+    struct Package {
+        std::string name;
+        PackageTexts texts;
+    };
+    struct Diversion {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::string holder;  // empty for a local diversion
+    };
+
+    std::uint64_t HashOf(std::string_view path, std::string& scratch) const;
+    // The packages that list the path of hash, in status file order.
+    std::vector<std::uint32_t> Listers(std::uint64_t hash) const;
+    std::size_t GroupOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
+
+    CUsrMerge m_merge;
+    std::vector<Package> m_packages;
+    // One entry per listed path: the top 44 bits of the hash of its /usr form, and in
+    // the low 20 bits the package listing it. Grouped by the top bits of the hash
+    // (group g holds [m_groups[g], m_groups[g + 1])), in list order within a group.
+    // Paths are kept as hashes only: the lists hold some 10^5 paths, so a path that is
+    // listed nowhere matches one that is with a chance of 10^-8, and the table stays a
+    // megabyte or two. Grouping is a counting sort: linear, where a comparison sort
+    // would be most of the cost of reading the database.
+    static constexpr int kPackageBits = 20;
+    static constexpr std::uint64_t kPackageMask = (std::uint64_t{1} << kPackageBits) - 1;
+    std::vector<std::uint64_t> m_paths;
+    std::vector<std::uint32_t> m_groups = std::vector<std::uint32_t>(3, 0);
+    int m_shift = 63;
+    std::vector<Diversion> m_diversions;
+};
+
+}  // namespace sys

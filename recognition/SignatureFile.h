@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The user's signature files: rows to append to the recognition tables. Plain UTF-8
+// text, one row per line, columns separated by tabs:
+//
+//   table <TAB> fragment <TAB> label [<TAB> match kind]
+//
+// table is firewall, antivirus, antispyware, company or service; the label is the
+// product label, a company's alias (may be empty) or a service's vendor label; the
+// match kind is substring (the default), whole or prefix, read as the built-in rows
+// read it (see MatchKind). Blanks belong to the columns: "Sophos " is not "Sophos".
+// Lines that start with "#" and empty lines are skipped. A file is taken whole or not
+// at all: the first bad line refuses it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recognition/SignatureTables.h"
+
+struct SignatureFileRow {
+    SignatureTable table;
+    SignatureRow row;
+};
+
+// A text longer than a record holds can never be matched, nor shown whole.
+constexpr std::size_t kSignatureTextLimit = 255;
+// More than any list of products needs; keeps a device or a wrong file from being read
+// without end.
+constexpr std::size_t kSignatureFileLimit = 4 * 1024 * 1024;
+
+// Reads the rows of a file's text in order. On a bad line returns false with its
+// number (from 1) and the reason, and leaves rows as they were.
+bool ParseSignatureText(std::string_view text, std::vector<SignatureFileRow>& rows, std::size_t& badLine,
+                        std::wstring& reason);
+
+// Reads a file and appends its rows. On failure returns false with one message that
+// names the file and, for a bad line, its number ("FILE:LINE: reason"); rows stay as
+// they were. missing tells that the file does not exist (not an error for the user's
+// own file, which may not be there).
+bool ReadSignatureFile(const std::filesystem::path& file, std::vector<SignatureFileRow>& rows, std::wstring& message,
+                       bool& missing);
+
+// A path as text for a message.
+std::wstring PathText(const std::filesystem::path& path);

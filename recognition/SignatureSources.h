@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Where the rows after the given ones come from, and the one place that decides their
+// order: the given rows, the built-in rows of today's products, the files named on the
+// command line in their order, then the user's own file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recognition/SignatureTables.h"
+
+struct SignatureSources {
+    bool givenOnly = false;                    // the given rows and nothing else
+    std::vector<std::filesystem::path> files;  // must exist and be good
+    bool userFile = true;                      // read the user's own file when it is there
+};
+
+// The user's own file: %APPDATA%\Kestrove\signatures.tsv on Windows; elsewhere
+// $XDG_CONFIG_HOME/kestrove/signatures.tsv, or $HOME/.config/kestrove/signatures.tsv
+// when XDG_CONFIG_HOME is unset, empty or not absolute (as the XDG base directories
+// say). Empty when the environment tells no folder.
+std::filesystem::path UserSignatureFile();
+std::filesystem::path XdgSignatureFile();
+std::filesystem::path AppDataSignatureFile();
+
+// The tables for the sources, or nothing with one message naming the file (and the
+// line) that was refused. A refused file loads no row of any file.
+std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message);

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "report/PrometheusReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "recognition/SignatureTables.h"
+#include "report/MachineNames.h"
+#include "report/MachineText.h"
+
+namespace {
+
+using Labels = std::vector<std::pair<const char*, std::string>>;  // name, escaped value
+
+std::string Escaped(std::string_view utf8, bool quotes)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '"':
+            out += quotes ? "\\\"" : "\"";
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Label(const char* text) { return Escaped(text, true); }
+
+// One metric family: HELP and TYPE, then its samples. A family without samples is
+// left out whole.
+class CFamily {
+public:
+    CFamily(const char* name, const char* help) : m_name(name), m_help(help) {}
+
+    void Add(const Labels& labels, const std::string& value)
+    {
+        m_samples += m_name;
+        if (!labels.empty()) {
+            m_samples += '{';
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                if (i != 0) {
+                    m_samples += ',';
+                }
+                m_samples.append(labels[i].first).append("=\"").append(labels[i].second).append("\"");
+            }
+            m_samples += '}';
+        }
+        m_samples.append(" ").append(value).append("\n");
+    }
+    void Add(const Labels& labels, long long value) { Add(labels, std::to_string(value)); }
+
+    void WriteTo(std::string& out) const
+    {
+        if (m_samples.empty()) {
+            return;
+        }
+        out.append("# HELP ").append(m_name).append(" ").append(Escaped(m_help, false)).append("\n");
+        out.append("# TYPE ").append(m_name).append(" gauge\n");
+        out += m_samples;
+    }
+
+private:
+    const char* m_name;
+    const char* m_help;
+    std::string m_samples;
+};
+
+std::string HexCode(HRESULT code)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(static_cast<DWORD>(code)));
+    return text;
+}
+
+// Products by kind, label and fragment, with how many processes (or services) each
+// was found on, in the order of the summary: by table, then row. Two rows alike (the
+// same fragment and label, as a signature file may repeat a built-in row, or the
+// given antispyware rows 2 and 4) are one product: a process matched by both counts
+// once, under the first of them.
+class CProductCounts {
+public:
+    using Key = std::tuple<std::string, std::string, std::string>;
+    using Rank = std::pair<int, std::size_t>;  // table, row
+
+    struct Found {
+        Key key;
+        Rank rank;
+    };
+
+    // Counts once per call for every distinct key found.
+    void CountOnce(const std::vector<Found>& found)
+    {
+        std::set<Key> seen;
+        for (const Found& product : found) {
+            if (!seen.insert(product.key).second) {
+                continue;
+            }
+            auto [at, added] = m_counts.try_emplace(product.key, product.rank, 0);
+            at->second.first = std::min(at->second.first, product.rank);
+            ++at->second.second;
+        }
+    }
+
+    std::vector<std::pair<Key, long long>> Counts() const
+    {
+        std::vector<std::tuple<Rank, Key, long long>> ranked;
+        for (const auto& [key, entry] : m_counts) {
+            ranked.emplace_back(entry.first, key, entry.second);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<std::pair<Key, long long>> counts;
+        for (auto& [rank, key, count] : ranked) {
+            counts.emplace_back(std::move(key), count);
+        }
+        return counts;
+    }
+
+private:
+    std::map<Key, std::pair<Rank, long long>> m_counts;
+};
+
+}  // namespace
+
+std::string PrometheusLabelValue(std::wstring_view text)
+{
+    return Escaped(MachineUtf8(text), true);
+}
+
+std::string WritePrometheusReport(const ListingResult& result, const MachineContext& context)
+{
+    CFamily info("kestrove_info", "Kestrove's version and the options of the listing; always 1.");
+    info.Add({{"version", Label(context.programVersion.c_str())},
+              {"mode", Label(ModeName(result.options.listMode))},
+              {"backend", Label(BackEndName(result.backEnd))},
+              {"emulation", result.emulation ? "true" : "false"}},
+             1);
+    CFamily time("kestrove_listing_timestamp_seconds", "When the listing began, in seconds since the Unix epoch.");
+    time.Add({}, UnixSeconds(result.time));
+
+    CFamily enabled("kestrove_firewall_enabled",
+                    "1 when the firewall checked filters incoming traffic, 0 when it does not; absent when its state "
+                    "could not be read.");
+    CFamily error("kestrove_firewall_error", "1 when the firewall state could not be read (code: the failing call's), "
+                                             "else 0.");
+    if (result.firewall) {
+        const FirewallVerdict& verdict = *result.firewall;
+        const std::string name = PrometheusLabelValue(verdict.name);
+        if (verdict.state >= 0) {
+            enabled.Add({{"firewall", name}}, verdict.state > 0 ? 1 : 0);
+            error.Add({{"firewall", name}, {"code", ""}}, 0);
+        } else {
+            error.Add({{"firewall", name}, {"code", HexCode(verdict.failure)}}, 1);
+        }
+    }
+
+    CFamily registeredOn("kestrove_registered_product_enabled",
+                         "1 when a product registered with Windows Security Center is on, else 0.");
+    CFamily registeredCurrent("kestrove_registered_product_up_to_date",
+                              "1 when a registered antivirus or antispyware product's definitions are up to date, "
+                              "else 0.");
+    if (result.registeredProducts) {
+        for (const RegisteredProduct& product : *result.registeredProducts) {
+            const Labels labels = {{"kind", Label(ProductKindName(product.kind))},
+                                   {"product", PrometheusLabelValue(product.displayName)}};
+            registeredOn.Add(labels, product.state.on ? 1 : 0);
+            if (product.kind != sys::SecurityProductKind::Firewall) {
+                registeredCurrent.Add(labels, product.state.upToDate ? 1 : 0);
+            }
+        }
+    }
+
+    CFamily processes("kestrove_recognised_processes",
+                      "Listed processes recognised as a product (by name, or by company for kind company); the "
+                      "program's own process is not counted.");
+    CFamily listed("kestrove_processes_listed", "Processes that passed the listing's filters.");
+    CFamily walked("kestrove_processes_walked", "Processes the walk found, those left out by a filter included.");
+    if (result.processes) {
+        CProductCounts counts;
+        for (const ListedProcess& process : *result.processes) {
+            if (process.own) {
+                continue;
+            }
+            std::vector<CProductCounts::Found> found;
+            for (const ProcessRecognition& match : process.recognised) {
+                found.push_back({{KindName(match.table), PrometheusLabelValue(match.label),
+                                  PrometheusLabelValue(match.fragment)},
+                                 {static_cast<int>(match.table), match.row}});
+            }
+            counts.CountOnce(found);
+        }
+        for (const auto& [key, count] : counts.Counts()) {
+            processes.Add({{"kind", std::get<0>(key)}, {"label", std::get<1>(key)}, {"fragment", std::get<2>(key)}},
+                          count);
+        }
+    }
+    if (result.shown && result.total) {
+        listed.Add({}, *result.shown);
+        walked.Add({}, *result.total);
+    }
+
+    CFamily services("kestrove_recognised_services",
+                     "Services and drivers recognised as a product's, by the name fragment or the vendor label "
+                     "(column).");
+    CFamily servicesListed("kestrove_services_listed", "Services and drivers the listing looked at.");
+    if (result.services) {
+        CProductCounts counts;
+        for (const ListedService& service : *result.services) {
+            if (service.recognised) {
+                const ServiceRecognition& match = *service.recognised;
+                // The summary's order: fragment rows, then vendor rows, then appended rows
+                // (whose numbers follow the given ones').
+                const int column = match.column == ServiceColumn::Vendor ? 1 : 0;
+                counts.CountOnce({{{ColumnName(match.column), PrometheusLabelValue(match.label),
+                                    PrometheusLabelValue(match.fragment)},
+                                   {match.row < CSignatureTables::GivenRows(SignatureTable::Service) ? column : 2,
+                                    match.row}}});
+            }
+        }
+        for (const auto& [key, count] : counts.Counts()) {
+            services.Add({{"label", std::get<1>(key)}, {"fragment", std::get<2>(key)}, {"column", std::get<0>(key)}},
+                         count);
+        }
+        servicesListed.Add({}, static_cast<long long>(result.services->size()));
+    }
+
+    std::string out;
+    for (const CFamily* family : {&info, &time, &enabled, &error, &registeredOn, &registeredCurrent, &processes,
+                                  &services, &listed, &walked, &servicesListed}) {
+        family->WriteTo(out);
+    }
+    return out;
+}

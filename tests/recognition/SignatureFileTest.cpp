@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The user's signature files: what a good file gives, how a bad one is refused (one
+// message with the file and line, nothing half-loaded), where the user's own file is,
+// and the order in which the rows come after the given ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Utf8.h"
+#include "platform/fake/FakeSystem.h"
+#include "recognition/Matching.h"
+#include "recognition/SignatureFile.h"
+#include "recognition/SignatureSources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ST = SignatureTable;
+using MK = MatchKind;
+
+std::string Narrow(const std::wstring& text)
+{
+    return sys::WideToUtf8(text);
+}
+
+TEST(ParseSignatureText, ReadsEveryTableAndKindInOrder)
+{
+    const std::string text =
+        "\xEF\xBB\xBF# my products\n"
+        "antivirus\tmydaemon\tMy Antivirus\twhole\r\n"
+        "\n"
+        "   \t \n"
+        "firewall\twall-\tMy Wall\tprefix\n"
+        "antispyware\tspyhunter.exe\tSpyHunter\tsubstring\n"
+        "company\tExample Security\t\n"
+        "company\tOther Labs\tOther AV\n"
+        "service\tMy Service \tMy Vendor\n"
+        "  # an indented hash is no comment marker, but a blank line before it is fine\n";
+    std::vector<SignatureFileRow> rows;
+    std::size_t line = 0;
+    std::wstring reason;
+    // The last line is bad on purpose: check the good part first.
+    const std::string good = text.substr(0, text.rfind("  #"));
+    ASSERT_TRUE(ParseSignatureText(good, rows, line, reason)) << Narrow(reason);
+    ASSERT_EQ(rows.size(), 6u);
+    const struct {
+        ST table;
+        const wchar_t* fragment;
+        const wchar_t* label;
+        MK kind;
+    } expected[] = {
+        {ST::Antivirus, L"mydaemon", L"My Antivirus", MK::WholeName},
+        {ST::Firewall, L"wall-", L"My Wall", MK::Prefix},
+        {ST::Antispyware, L"spyhunter.exe", L"SpyHunter", MK::Substring},
+        {ST::Company, L"Example Security", L"", MK::Substring},
+        {ST::Company, L"Other Labs", L"Other AV", MK::Substring},
+        // Blanks belong to the column.
+        {ST::Service, L"My Service ", L"My Vendor", MK::Substring},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].table, expected[i].table) << i;
+        EXPECT_EQ(rows[i].row.fragment, expected[i].fragment) << i;
+        EXPECT_EQ(rows[i].row.label, expected[i].label) << i;
+        EXPECT_EQ(rows[i].row.kind, expected[i].kind) << i;
+    }
+
+    EXPECT_FALSE(ParseSignatureText(text, rows, line, reason));
+    EXPECT_EQ(line, 10u);
+    EXPECT_EQ(rows.size(), 6u);
+}
+
+struct BadCase {
+    const char* text;
+    std::size_t line;
+    const wchar_t* reason;  // a part of the reason
+};
+
+TEST(ParseSignatureText, RefusesABadLineWithItsNumberAndKeepsNothingOfTheFile)
+{
+    const std::string good = "antivirus\tgood.exe\tGood\n";
+    const std::string longFragment(256, 'x');
+    const std::string longestFragment(255, 'x');
+    const std::string cases[][2] = {
+        {"firewal\tx.exe\tX\n", "unknown table 'firewal'"},
+        {"Firewall\tx.exe\tX\n", "unknown table 'Firewall'"},
+        {"antivirus\tx.exe\n", "missing column"},
+        {"antivirus x.exe X\n", "missing column"},
+        {"antivirus\tx.exe\tX\twhole\textra\n", "too many columns"},
+        {"antivirus\t\tX\n", "empty fragment"},
+        {"antivirus\tx.exe\t\n", "empty label"},
+        {"service\tsvc\t\n", "empty label"},
+        {"antivirus\tx.exe\tX\tWhole\n", "unknown match kind 'Whole'"},
+        {"antivirus\t" + longFragment + "\tX\n", "fragment longer than 255 characters"},
+        {"antivirus\tx.exe\t" + longFragment + "\n", "label longer than 255 characters"},
+        {"antivirus\tx\x1b[31m.exe\tX\n", "fragment holds a control character"},
+        {"antivirus\tx.exe\tX\x1b]0;owned\x07\n", "label holds a control character"},
+        {"antivirus\tcaf\xe9.exe\tX\n", "not UTF-8"},
+        {"antivirus\t\xc0\xae.exe\tX\n", "not UTF-8"},        // overlong
+        {"antivirus\t\xed\xa0\x80.exe\tX\n", "not UTF-8"},    // a surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[1]);
+        std::vector<SignatureFileRow> rows(1);
+        std::size_t line = 0;
+        std::wstring reason;
+        EXPECT_FALSE(ParseSignatureText(good + "# comment\n" + c[0] + good, rows, line, reason));
+        EXPECT_EQ(line, 3u);
+        EXPECT_NE(reason.find(sys::Utf8ToWide(c[1])), std::wstring::npos) << Narrow(reason);
+        EXPECT_EQ(rows.size(), 1u) << "the good lines before the bad one were taken";
+    }
+
+    // The longest text that a record holds is fine; so is text beyond ASCII.
+    std::vector<SignatureFileRow> rows;
+    std::size_t line = 0;
+    std::wstring reason;
+    EXPECT_TRUE(ParseSignatureText("antivirus\t" + longestFragment + "\t\xc3\xa9t\xc3\xa9\n", rows, line, reason));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.label, L"\u00e9t\u00e9");
+}
+
+class SignatureFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("kestrove-signatures-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        // The user's own file is in one of them, by the build's system.
+        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", PathText(m_dir / "config"));
+        m_system.Core().SetEnvironmentVariable(L"APPDATA", PathText(m_dir / "appdata"));
+    }
+
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path Write(const fs::path& relative, const std::string& text) { return WriteAt(m_dir / relative, text); }
+
+    fs::path WriteUserFile(const std::string& text) { return WriteAt(UserSignatureFile(), text); }
+
+    static fs::path WriteAt(const fs::path& path, const std::string& text)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static std::vector<std::wstring> Fragments(const CSignatureTables& tables, ST table)
+    {
+        std::vector<std::wstring> fragments;
+        const auto& rows = tables.Rows(table);
+        for (std::size_t row = CSignatureTables::BuiltIn().Rows(table).size(); row < rows.size(); ++row) {
+            fragments.push_back(rows[row].fragment);
+        }
+        return fragments;
+    }
+
+    sys::CFakeSystem m_system;
+    sys::CScopedSystem m_scope{m_system};
+    fs::path m_dir;
+};
+
+TEST_F(SignatureFiles, TheUsersFileFollowsTheCommandLineFilesAfterTheBuiltInRows)
+{
+    const fs::path first = Write("first.tsv", "antivirus\tfirst\tFirst\twhole\nservice\tFirstSvc\tFirst\n");
+    const fs::path second = Write("second.tsv", "antivirus\tsecond\tSecond\twhole\n");
+    WriteUserFile("antivirus\tmine\tMine\twhole\nservice\tFirstSvc\tMine\n");
+
+    std::wstring message;
+    const auto tables = BuildSignatureTables({false, {first, second}, true}, message);
+    ASSERT_TRUE(tables.has_value()) << Narrow(message);
+    EXPECT_EQ(Fragments(*tables, ST::Antivirus), (std::vector<std::wstring>{L"first", L"second", L"mine"}));
+    // The given rows and the built-in ones lead, unchanged.
+    EXPECT_EQ(tables->Rows(ST::Antivirus)[6].fragment, L"avp.exe");
+
+    // Used as the tables in force, a service takes the first row that matches it.
+    const CScopedSignatureTables scope(*tables);
+    RecognitionCounters counters;
+    const auto match = MatchService(L"FirstSvc", counters);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->vendor, L"First");
+    EXPECT_EQ(MatchProcessName(L"/usr/sbin/mine", false, counters).size(), 1u);
+}
+
+TEST_F(SignatureFiles, AMissingUsersFileIsNoErrorButAMissingNamedFileIs)
+{
+    std::wstring message;
+    const auto tables = BuildSignatureTables({}, message);
+    ASSERT_TRUE(tables.has_value()) << Narrow(message);
+    EXPECT_TRUE(Fragments(*tables, ST::Antivirus).empty());
+
+    const fs::path absent = m_dir / "absent.tsv";
+    EXPECT_FALSE(BuildSignatureTables({false, {absent}, true}, message).has_value());
+    EXPECT_EQ(message.rfind(PathText(absent) + L": ", 0), 0u) << Narrow(message);
+}
+
+TEST_F(SignatureFiles, ABadFileRefusesEveryFileWithOneMessageNamingItsLine)
+{
+    const fs::path good = Write("good.tsv", "antivirus\tgood\tGood\n");
+    const fs::path bad = Write("bad.tsv", "# mine\nantivirus\tfine\tFine\nantivirus\tbroken\n");
+    std::wstring message;
+    EXPECT_FALSE(BuildSignatureTables({false, {good, bad}, true}, message).has_value());
+    EXPECT_EQ(message, PathText(bad) + L":3: missing column: expected table, fragment and label, separated by tabs");
+
+    // The user's own file, when it is there, must be good too.
+    const fs::path mine = WriteUserFile("virus\tx\tX\n");
+    EXPECT_FALSE(BuildSignatureTables({false, {good}, true}, message).has_value());
+    EXPECT_EQ(message,
+              PathText(mine) + L":1: unknown table 'virus' (firewall, antivirus, antispyware, company or service)");
+}
+
+TEST_F(SignatureFiles, FoldersAndHugeFilesAreRefused)
+{
+    std::vector<SignatureFileRow> rows;
+    std::wstring message;
+    bool missing = true;
+    EXPECT_FALSE(ReadSignatureFile(m_dir, rows, message, missing));
+    EXPECT_FALSE(missing);
+    EXPECT_NE(message.find(L"is a folder"), std::wstring::npos);
+
+    std::string big;
+    while (big.size() <= kSignatureFileLimit) {
+        big += "# a long comment line to fill the file up with................................\n";
+    }
+    EXPECT_FALSE(ReadSignatureFile(Write("big.tsv", big), rows, message, missing));
+    EXPECT_NE(message.find(L"larger than 4 MiB"), std::wstring::npos) << Narrow(message);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(SignatureFiles, GivenOnlyTakesNoOtherRowAndReadsNoFile)
+{
+    WriteUserFile("this is not a signature file\n");
+    std::wstring message;
+    const auto tables = BuildSignatureTables({true, {m_dir / "absent.tsv"}, true}, message);
+    ASSERT_TRUE(tables.has_value()) << Narrow(message);
+    for (ST table : {ST::Firewall, ST::Antivirus, ST::Antispyware, ST::Company, ST::Service}) {
+        EXPECT_EQ(tables->Rows(table).size(), CSignatureTables::GivenRows(table));
+    }
+}
+
+TEST_F(SignatureFiles, TheUsersFileIsWhereXdgAndWindowsSayItIs)
+{
+    m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", L"/home/alice/.settings");
+    m_system.Core().SetEnvironmentVariable(L"HOME", L"/home/alice");
+    EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice/.settings") / "kestrove" / "signatures.tsv");
+    // A relative or empty XDG_CONFIG_HOME is to be ignored.
+    for (const wchar_t* value : {L"relative/config", L""}) {
+        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", value);
+        EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice") / ".config" / "kestrove" / "signatures.tsv");
+    }
+    m_system.Core().SetEnvironmentVariable(L"HOME", L"");
+    EXPECT_TRUE(XdgSignatureFile().empty());
+
+    m_system.Core().SetEnvironmentVariable(L"APPDATA", L"C:\\Users\\alice\\AppData\\Roaming");
+    EXPECT_EQ(AppDataSignatureFile(), fs::path("C:\\Users\\alice\\AppData\\Roaming") / "Kestrove" / "signatures.tsv");
+    m_system.Core().SetEnvironmentVariable(L"APPDATA", L"");
+    EXPECT_TRUE(AppDataSignatureFile().empty());
+}
+
+}  // namespace
