@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rich-edit report view of the native window (run it on Windows, or under Wine
 // through the build's wine-run): a listing's blocks appended one per process, a whole
 // mode-3 listing of emulated processes through the report builder, and the read-back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Append sequences that every report view must read back as the memory view does,
 // and the comparison of every read-back call, at every position and line and just
 // outside them. The toolkits' view tests share them.

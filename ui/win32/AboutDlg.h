@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The About box of the native window: dialog template 100, closed by its OK button,
 // Escape or the close box.
 #pragma once

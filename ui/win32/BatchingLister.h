@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a listing with the rich-edit view's redraw off and its appends gathered, so
 // that the control lays out the report once, not once per line.
 #pragma once

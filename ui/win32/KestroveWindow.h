@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window of the native program: dialog template 102 run by the system's
 // dialog manager, with the dialog's logic behind it. The window is the logic's
 // controls; its messages go to the logic.

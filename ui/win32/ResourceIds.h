@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The resource ids of the native window, shared by the resource script and the code
    (plain defines: the resource compiler reads this file too). */
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rich-edit control's library, loaded for the life of the window program: its
 // window class exists only while the library is loaded.
 //

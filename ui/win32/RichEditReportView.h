@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report view of the native window: the system's rich-edit control, one report
 // line per paragraph, every character in the report character format with the colour
 // of its append. Text, colours and the control's own copy come from the control; the

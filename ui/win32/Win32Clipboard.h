@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system clipboard as the export fills it: the 8-bit text as CF_TEXT in a movable
 // global block, and no other format.
 #pragma once

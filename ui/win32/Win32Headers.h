@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system headers of the native window, with the same settings everywhere they are
 // included: no min/max macros, the lean set of windows.h plus the rich-edit control.
 #pragma once

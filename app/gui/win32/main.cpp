@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove.exe: the native window program.
 #include "app/gui/KestroveTestApp.h"
 #include "platform/System.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows zip as a user gets it: CPack makes it, it unpacks into one folder named
 # after the version and the processor, that folder holds the two programs, the README
 # and the licence and nothing else, and the unpacked kestrove-cli.exe runs (under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kestrove.exe itself: its resources, and a run in emulation mode from start to close.
 #include <gtest/gtest.h>
 

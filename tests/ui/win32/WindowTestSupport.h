@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the native window's tests share: a rich-edit control of their own, the
 // clipboard read back, messages pumped as the dialog manager's loop does, and a
 // folder of emulation fixtures that is the current one while a test runs.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Takes a picture of the native window after a listing: kestrove.exe in emulation mode
 # on the fixtures of tests/data/reports, in a Wine desktop of its own on a virtual X
 # display (Wine then draws the window's frame itself, as Windows does), driven to a

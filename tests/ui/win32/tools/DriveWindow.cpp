@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives a running Kestrove window from outside, as a user would: chooses a listing
 // mode, ticks "Show PID" and "Show Parent PID", presses "List processes", and waits
 // until the count box shows the listing's count. For pictures of the window.
