@@ -52,6 +52,7 @@ CKestroveWindow::CKestroveWindow(HINSTANCE instance, IReportLister& lister)
 
 CKestroveWindow::~CKestroveWindow()
 {
+    RemoveHelpKeyHook();
     if (m_window != nullptr && !m_modal) {
         ::DestroyWindow(m_window);
     }
@@ -87,13 +88,18 @@ INT_PTR CALLBACK CKestroveWindow::DialogProc(HWND window, UINT message, WPARAM w
         auto* self = reinterpret_cast<CKestroveWindow*>(lParam);
         ::SetWindowLongPtrW(window, DWLP_USER, lParam);
         self->OnInitDialog(window);
-        return TRUE;  // the focus goes to the first tab stop: "List processes"
+        // "List processes" takes the focus itself: checking a back-end radio button
+        // gave that button a tab stop ahead of it in the template's order.
+        ::SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(window, ControlId::ListProcesses)),
+                       TRUE);
+        return FALSE;
     }
     auto* self = reinterpret_cast<CKestroveWindow*>(::GetWindowLongPtrW(window, DWLP_USER));
     if (self == nullptr || self->m_logic == nullptr) {
         return FALSE;
     }
     if (message == WM_NCDESTROY) {
+        self->RemoveHelpKeyHook();
         self->m_window = nullptr;
         return FALSE;
     }
@@ -128,6 +134,7 @@ void CKestroveWindow::OnInitDialog(HWND window)
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
     KeepOwnLayoutOnDpiChange(window);
+    InstallHelpKeyHook();
 
     m_logic->OnInitDialog();
 }
@@ -193,6 +200,57 @@ void CKestroveWindow::OnCommand(int id, int code)
         return;
     }
     m_logic->OnCommand(id);
+}
+
+// F1 on any control of the window opens the About box. The dialog manager hands every
+// key of its loop (and of IsDialogMessageW) to this filter first; Wine sends no
+// WM_HELP for F1, and taking the key here keeps Windows from sending one as well, so
+// the box opens once per press.
+namespace {
+CKestroveWindow* g_helpKeyWindow = nullptr;  // the one window of the thread that has the hook
+}
+
+void CKestroveWindow::InstallHelpKeyHook()
+{
+    if (m_helpKeyHook != nullptr || g_helpKeyWindow != nullptr) {
+        return;
+    }
+    m_helpKeyHook = ::SetWindowsHookExW(WH_MSGFILTER, &CKestroveWindow::HelpKeyFilter, nullptr,
+                                        ::GetCurrentThreadId());
+    if (m_helpKeyHook != nullptr) {
+        g_helpKeyWindow = this;
+    }
+}
+
+void CKestroveWindow::RemoveHelpKeyHook()
+{
+    if (m_helpKeyHook == nullptr) {
+        return;
+    }
+    ::UnhookWindowsHookEx(m_helpKeyHook);
+    m_helpKeyHook = nullptr;
+    g_helpKeyWindow = nullptr;
+}
+
+LRESULT CALLBACK CKestroveWindow::HelpKeyFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    constexpr UINT kKeyF1 = 0x004D;  // WM_KEYF1, which Windows turns into WM_HELP
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    CKestroveWindow* self = g_helpKeyWindow;
+    if (code == MSGF_DIALOGBOX && msg != nullptr && self != nullptr && self->m_window != nullptr &&
+        (msg->hwnd == self->m_window || ::IsChild(self->m_window, msg->hwnd))) {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
+            self->ShowAbout();
+            return TRUE;
+        }
+        if (msg->message == WM_KEYUP && msg->wParam == VK_F1) {
+            return TRUE;
+        }
+        if (msg->message == kKeyF1) {
+            return TRUE;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void CKestroveWindow::End(INT_PTR result)

@@ -68,6 +68,9 @@ private:
     void OnCommand(int id, int code);
     void PaintMinimisedIcon();
     void End(INT_PTR result);
+    void InstallHelpKeyHook();
+    void RemoveHelpKeyHook();
+    static LRESULT CALLBACK HelpKeyFilter(int code, WPARAM wParam, LPARAM lParam);
     DialogRect OuterRect() const;
 
     HINSTANCE m_instance;
@@ -79,6 +82,7 @@ private:
     HICON m_icon = nullptr;       // the application's icon at the system's icon size
     HICON m_smallIcon = nullptr;  // the same at the small icon size, for the caption
     HCURSOR m_cursorBeforeWait = nullptr;
+    HHOOK m_helpKeyHook = nullptr;
     CWin32Clipboard m_clipboard;
     std::unique_ptr<CRichEditReportView> m_report;
     std::unique_ptr<CBatchingLister> m_batchingLister;

@@ -133,6 +133,14 @@ protected:
         PumpMessages(window.Window());
     }
 
+    // The focus moved to a control as the Tab key moves it, through the dialog manager
+    // (which makes a push button that takes the focus the default one meanwhile).
+    static void FocusOn(CKestroveWindow& window, int id)
+    {
+        ::SendMessageW(window.Window(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(window.Item(id)), TRUE);
+        PumpMessages(window.Window());
+    }
+
     // A key pressed on the focused control, through the dialog manager.
     static void PressKey(CKestroveWindow& window, WPARAM key)
     {
@@ -188,7 +196,8 @@ void ExpectItemsOfTemplate(HWND dialog, const DialogTemplate& dialogTemplate)
         const DialogItem& item = dialogTemplate.items[i];
         HWND child = children[i];
         EXPECT_EQ(::GetDlgCtrlID(child), item.id) << i;
-        RECT units{item.x, item.y, item.x + item.width, item.y + item.height};
+        // The dialog manager converts the position and the size apart, each rounded.
+        RECT units{item.x, item.y, item.width, item.height};
         ASSERT_TRUE(::MapDialogRect(dialog, &units));
         RECT actual;
         ::GetWindowRect(child, &actual);
@@ -196,10 +205,10 @@ void ExpectItemsOfTemplate(HWND dialog, const DialogTemplate& dialogTemplate)
         EXPECT_EQ(actual.left, units.left) << item.id;
         EXPECT_EQ(actual.top, units.top) << item.id;
         if (item.kind != ControlKind::Icon) {  // an icon control takes its icon's size
-            EXPECT_EQ(actual.right, units.right) << item.id;
+            EXPECT_EQ(actual.right - actual.left, units.right) << item.id;
         }
         if (item.kind != ControlKind::DropDownList && item.kind != ControlKind::Icon) {
-            EXPECT_EQ(actual.bottom, units.bottom) << item.id;  // a closed list is lower than its template
+            EXPECT_EQ(actual.bottom - actual.top, units.bottom) << item.id;  // a closed list is lower than its template
         }
         const KindShape shape = ShapeOf(item.kind);
         wchar_t className[64] = {};
@@ -208,9 +217,17 @@ void ExpectItemsOfTemplate(HWND dialog, const DialogTemplate& dialogTemplate)
         const auto style = static_cast<DWORD>(::GetWindowLongPtrW(child, GWL_STYLE));
         EXPECT_EQ(style & shape.typeMask, shape.typeBits) << item.id;
         EXPECT_EQ((style & WS_GROUP) != 0, item.group) << item.id;
-        EXPECT_EQ((style & WS_TABSTOP) != 0, item.tabStop) << item.id;
+        if (item.kind == ControlKind::RadioButton) {
+            // Checking a radio button gives it the group's tab stop, as the system does.
+            EXPECT_EQ((style & WS_TABSTOP) != 0,
+                      item.tabStop || ::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                << item.id;
+        } else {
+            EXPECT_EQ((style & WS_TABSTOP) != 0, item.tabStop) << item.id;
+        }
+        // The count box shows the first listing's count by now.
         if (item.kind != ControlKind::RichText && item.kind != ControlKind::DropDownList &&
-            item.kind != ControlKind::Icon) {
+            item.kind != ControlKind::Icon && item.kind != ControlKind::ReadOnlyEdit) {
             wchar_t text[128] = {};
             ::GetWindowTextW(child, text, 128);
             EXPECT_EQ(std::wstring(text), item.text) << item.id;
@@ -469,13 +486,13 @@ TEST_F(KestroveWindowTest, EnterListsUnlessAnotherButtonHasTheFocusAndEscapeEnds
 {
     CKestroveWindow window(m_instance, m_lister);
     HWND dialog = Open(window);
-    ::SetFocus(window.Item(I::ShowPid));
+    FocusOn(window, I::ShowPid);
     PressKey(window, VK_RETURN);
     EXPECT_EQ(m_lister.calls, 2);
     EXPECT_EQ(m_lister.cursors.back(), SystemWaitCursor());
 
     EmptyTheClipboard();
-    ::SetFocus(window.Item(I::CopyAll));
+    FocusOn(window, I::CopyAll);
     PressKey(window, VK_RETURN);
     EXPECT_EQ(m_lister.calls, 2);
     EXPECT_EQ(ClipboardBytes().value_or("").substr(0, 15), "[color=#FF0000]");
@@ -575,7 +592,7 @@ TEST_F(KestroveWindowTest, F1OpensTheAboutBox)
     Open(window);
     AboutWatch watch;
     watch.Arm();
-    ::SetFocus(window.Item(I::ShowPid));
+    FocusOn(window, I::ShowPid);
     PressKey(window, VK_F1);
     EXPECT_TRUE(watch.opened);
 }

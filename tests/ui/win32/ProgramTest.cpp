@@ -133,7 +133,9 @@ TEST(KestroveProgram, ShowsTheFirstReportInEmulationModeAndEndsOnClose)
         CMemoryReportView expected;
         ActivityTable activity;
         std::ostringstream messages;
+        SetEmulationMode(true);  // the services too come from the folder, as in the program
         const std::wstring count = ::ListProcesses(options, user, activity, true, expected, messages);
+        SetEmulationMode(false);
 
         EXPECT_EQ(TextOf(::GetDlgItem(window, ControlId::Report)), expected.Text());
         EXPECT_NE(expected.Text().find(L"TrueVector"), std::wstring::npos);

@@ -53,12 +53,15 @@ TEST(Win32Clipboard, HeldByAnotherProgramLeavesItUnchanged)
     HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread holder([&] {
-        const bool open = ::OpenClipboard(nullptr) != FALSE;
+        // With a window of its own: the system tells holders apart by their window.
+        HWND own = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const bool open = ::OpenClipboard(own) != FALSE;
         ::SetEvent(opened);
         ::WaitForSingleObject(release, 10000);
         if (open) {
             ::CloseClipboard();
         }
+        ::DestroyWindow(own);
     });
     ::WaitForSingleObject(opened, 10000);
     EXPECT_FALSE(clipboard.PlaceText("lost"));
