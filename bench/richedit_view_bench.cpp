@@ -113,9 +113,11 @@ int main(int argc, char** argv)
         };
         Report("AppendProcessBlocks/" + std::to_string(processes), Time(runs, [&] { fill(true); }),
                view.GetLineCount());
-        if (processes <= 2000) {
+        // Redrawing after every append grows with the square of the report: once, at
+        // the smallest size, is enough to show it.
+        if (processes == 1000) {
             Report("AppendProcessBlocks/" + std::to_string(processes) + "/one-by-one-redrawing",
-                   Time(std::min(runs, 3), [&] { fill(false); }), view.GetLineCount());
+                   Time(1, [&] { fill(false); }), view.GetLineCount());
         }
     }
 
