@@ -7,7 +7,7 @@
 // appends one by one with redraw on are timed beside it for comparison. Each case
 // prints the median of its runs.
 //
-//   richedit_view_bench [runs]
+//   richedit_view_bench [runs [case]]     (case: a prefix of the case names, to run only those)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,8 +62,11 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void Report(const std::string& name, const std::vector<double>& millis, int lines)
+// The line count is read after the runs: as an argument beside Time(...) it could be
+// read before them.
+void Report(const std::string& name, const std::vector<double>& millis, const ReportView& view)
 {
+    const int lines = view.GetLineCount();
     std::printf("%-44s median %9.1f ms  min %9.1f ms  (%zu runs, %d lines)\n", name.c_str(), Median(millis),
                 *std::min_element(millis.begin(), millis.end()), millis.size(), lines);
     std::fflush(stdout);
@@ -85,6 +88,8 @@ std::vector<double> Time(int runs, const std::function<void()>& action)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const std::string& name) { return name.compare(0, only.size(), only) == 0; };
     const CRichEditLibrary library;
     HWND control = ::CreateWindowExW(0, CRichEditLibrary::kClassName, L"",
                                      WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
@@ -98,6 +103,9 @@ int main(int argc, char** argv)
     Repaint(control);
 
     for (const int processes : {1000, 2000, 4000}) {
+        if (!wanted("AppendProcessBlocks/" + std::to_string(processes))) {
+            continue;
+        }
         const auto fill = [&](bool gathered) {
             view.ClearReport();
             if (gathered) {
@@ -112,16 +120,16 @@ int main(int argc, char** argv)
             Repaint(control);
         };
         Report("AppendProcessBlocks/" + std::to_string(processes), Time(runs, [&] { fill(true); }),
-               view.GetLineCount());
+               view);
         // Redrawing after every append grows with the square of the report: once, at
         // the smallest size, is enough to show it.
         if (processes == 1000) {
             Report("AppendProcessBlocks/" + std::to_string(processes) + "/one-by-one-redrawing",
-                   Time(1, [&] { fill(false); }), view.GetLineCount());
+                   Time(1, [&] { fill(false); }), view);
         }
     }
 
-    {
+    if (wanted("ListModulesModeEmulated/2000")) {
         // A mode-3 listing of 2,000 emulated processes, as the window runs it.
         sys::CFakeSystem fake;
         sys::CScopedSystem scoped(fake);
@@ -151,13 +159,13 @@ int main(int argc, char** argv)
                    view.EndUpdate();
                    Repaint(control);
                }),
-               view.GetLineCount());
+               view);
         SetEmulationMode(false);
         fs::current_path(previous);
         fs::remove_all(dir);
     }
 
-    {
+    if (wanted("RenderMarkupFromView/2000")) {
         view.ClearReport();
         view.BeginUpdate();
         for (int n = 0; n < 2000; ++n) {
@@ -170,7 +178,7 @@ int main(int argc, char** argv)
                    bytes = RenderMarkupBytes(view, MarkupFormat::BBCode).size();
                    view.EndUpdate();
                }),
-               view.GetLineCount());
+               view);
         std::printf("(%zu bytes of BBCode)\n", bytes);
     }
     ::DestroyWindow(control);
