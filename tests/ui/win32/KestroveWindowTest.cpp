@@ -396,6 +396,38 @@ TEST_F(KestroveWindowTest, CopiesExactlyTheMarkupBytesAsTextInEachForm)
     EXPECT_EQ(ClipboardWideText(), expected.Text());
 }
 
+TEST_F(KestroveWindowTest, CopyWhileAnotherProgramHoldsTheClipboardKeepsBothAndSaysNothing)
+{
+    CKestroveWindow window(m_instance, m_lister);
+    HWND dialog = Open(window);
+    CMemoryReportView expected;
+    ListIntoMemory(m_lister.lastOptions, expected);
+    CWin32Clipboard before;
+    ASSERT_TRUE(before.PlaceText("kept"));
+    {
+        const CClipboardHeldElsewhere held;
+        ASSERT_TRUE(held.Holds());
+        Click(window, I::CopyAll);
+    }
+    EXPECT_EQ(ClipboardBytes(), std::string("kept"));
+    EXPECT_EQ(ReadViewLines(window.Report()), ReadViewLines(expected));
+    EXPECT_TRUE(::IsWindowEnabled(window.Item(I::CopyAll)));
+    // No message box came up: the dialog is the thread's one visible window.
+    int shown = 0;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND each, LPARAM count) {
+            *reinterpret_cast<int*>(count) += ::IsWindowVisible(each) ? 1 : 0;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(::IsWindowVisible(dialog));
+    // Once it is free, the same click copies.
+    Click(window, I::CopyAll);
+    EXPECT_EQ(ClipboardBytes(), RenderMarkupBytes(expected, MarkupFormat::BBCode));
+}
+
 TEST_F(KestroveWindowTest, ResizeMovesTheColumnsAndStretchesTheReport)
 {
     CKestroveWindow window(m_instance, m_lister);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "tests/ui/win32/WindowTestSupport.h"
 
@@ -49,26 +48,11 @@ TEST(Win32Clipboard, HeldByAnotherProgramLeavesItUnchanged)
     CWin32Clipboard clipboard;
     ASSERT_TRUE(clipboard.PlaceText("kept"));
 
-    // Another thread holds the clipboard open, as another program would.
-    HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        // With a window of its own: the system tells holders apart by their window.
-        HWND own = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        const bool open = ::OpenClipboard(own) != FALSE;
-        ::SetEvent(opened);
-        ::WaitForSingleObject(release, 10000);
-        if (open) {
-            ::CloseClipboard();
-        }
-        ::DestroyWindow(own);
-    });
-    ::WaitForSingleObject(opened, 10000);
-    EXPECT_FALSE(clipboard.PlaceText("lost"));
-    ::SetEvent(release);
-    holder.join();
-    ::CloseHandle(opened);
-    ::CloseHandle(release);
+    {
+        const CClipboardHeldElsewhere held;
+        ASSERT_TRUE(held.Holds());
+        EXPECT_FALSE(clipboard.PlaceText("lost"));
+    }
     EXPECT_EQ(ClipboardBytes(), std::string("kept"));
 }
 

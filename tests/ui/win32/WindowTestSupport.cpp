@@ -168,6 +168,39 @@ HWND ThreadWindowWithCaption(const wchar_t* caption)
     return search.found;
 }
 
+DWORD WINAPI CClipboardHeldElsewhere::Hold(void* parameter)
+{
+    auto* self = static_cast<CClipboardHeldElsewhere*>(parameter);
+    HWND own = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool open = ::OpenClipboard(own) != FALSE;
+    self->m_holds = open;
+    ::SetEvent(self->m_opened);
+    ::WaitForSingleObject(self->m_release, 30000);
+    if (open) {
+        ::CloseClipboard();
+    }
+    ::DestroyWindow(own);
+    return 0;
+}
+
+CClipboardHeldElsewhere::CClipboardHeldElsewhere()
+    : m_opened(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_release(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    m_thread = ::CreateThread(nullptr, 0, &CClipboardHeldElsewhere::Hold, this, 0, nullptr);
+    ::WaitForSingleObject(m_opened, 10000);
+}
+
+CClipboardHeldElsewhere::~CClipboardHeldElsewhere()
+{
+    ::SetEvent(m_release);
+    if (m_thread != nullptr) {
+        ::WaitForSingleObject(m_thread, 30000);
+        ::CloseHandle(m_thread);
+    }
+    ::CloseHandle(m_opened);
+    ::CloseHandle(m_release);
+}
+
 CEmulationFolder::CEmulationFolder(const char* processes, const char* services)
 {
     namespace fs = std::filesystem;

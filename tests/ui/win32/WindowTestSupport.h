@@ -49,6 +49,27 @@ HWND ThreadWindowWithCaption(const wchar_t* caption);
 
 // A temporary folder with processes.txt and services.txt, made the current folder;
 // the previous current folder comes back and the folder goes at the end.
+// Another thread holds the clipboard open, with a window of its own (Wine tells
+// holders apart by their window), from construction to destruction, as another
+// program would.
+class CClipboardHeldElsewhere {
+public:
+    CClipboardHeldElsewhere();
+    ~CClipboardHeldElsewhere();
+    CClipboardHeldElsewhere(const CClipboardHeldElsewhere&) = delete;
+    CClipboardHeldElsewhere& operator=(const CClipboardHeldElsewhere&) = delete;
+
+    bool Holds() const { return m_holds; }
+
+private:
+    static DWORD WINAPI Hold(void* self);
+
+    HANDLE m_opened;
+    HANDLE m_release;
+    HANDLE m_thread;
+    bool m_holds = false;
+};
+
 class CEmulationFolder {
 public:
     CEmulationFolder(const char* processes, const char* services);
