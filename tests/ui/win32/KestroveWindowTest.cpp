@@ -416,7 +416,7 @@ TEST_F(KestroveWindowTest, CopyWhileAnotherProgramHoldsTheClipboardKeepsBothAndS
     int shown = 0;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND each, LPARAM count) {
+        [](HWND each, LPARAM count) CALLBACK -> BOOL {
             *reinterpret_cast<int*>(count) += ::IsWindowVisible(each) ? 1 : 0;
             return TRUE;
         },

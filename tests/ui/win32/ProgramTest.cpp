@@ -77,7 +77,7 @@ HWND WaitForWindow(DWORD processId, const wchar_t* caption)
     } search{processId, caption, nullptr};
     for (int i = 0; i < 600 && search.found == nullptr; ++i) {
         ::EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
+            [](HWND window, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 DWORD owner = 0;
                 ::GetWindowThreadProcessId(window, &owner);

@@ -154,7 +154,7 @@ HWND ThreadWindowWithCaption(const wchar_t* caption)
     } search{caption, nullptr};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             wchar_t text[128] = {};
             ::GetWindowTextW(window, text, 128);
