@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev
   libiptc-dev iptables
   librpm-dev rpm rpm2cpio
-  xvfb xauth
+  xvfb xauth imagemagick
   python3 python3-jsonschema prometheus-node-exporter
   procps util-linux
   dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion

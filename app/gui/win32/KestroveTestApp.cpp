@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/gui/KestroveTestApp.h"
+
+#include "ui/ReportBuilderLister.h"
+#include "ui/win32/KestroveWindow.h"
+#include "ui/win32/RichEditLibrary.h"
+
+bool CKestroveTestApp::InitInstance()
+{
+    // The report view's window class lives in the rich-edit library.
+    const CRichEditLibrary richEdit;
+    CReportBuilderLister lister;
+    CKestroveWindow dialog(::GetModuleHandleW(nullptr), lister);
+    dialog.DoModal();  // the result does not matter: Exit, Escape and the close box all end the program
+    return false;
+}

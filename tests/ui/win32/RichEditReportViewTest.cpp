@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "ui/win32/RichEditReportView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/MemoryReportView.h"
+#include "tests/report/ViewCases.h"
+#include "tests/report/ViewLines.h"
+#include "tests/ui/win32/WindowTestSupport.h"
+
+namespace {
+
+using C = ReportColor;
+
+// The control's own count of characters (a paragraph mark is one).
+int ControlTextLength(HWND control)
+{
+    GETTEXTLENGTHEX how = {GTL_NUMCHARS | GTL_PRECISE, 1200};
+    return static_cast<int>(::SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
+}
+
+// The character format of a range of the control: the values common to all of it.
+CHARFORMATW FormatOf(HWND control, int start, int end)
+{
+    CHARRANGE range{start, end};
+    ::SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMATW format = {};
+    format.cbSize = sizeof(format);
+    ::SendMessageW(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format;
+}
+
+TEST(RichEditReportView, ReadsBackAsTheMemoryViewDoesAppendedOneByOneOrGathered)
+{
+    CTestRichEdit control;
+    ASSERT_NE(control.Get(), nullptr) << "no rich-edit class";
+    int n = 0;
+    for (const auto& appends : ViewCases()) {
+        for (const bool gathered : {false, true}) {
+            const std::string label = "case " + std::to_string(n) + (gathered ? " gathered" : "");
+            CMemoryReportView memory;
+            CRichEditReportView view(control.Get());
+            view.ClearReport();
+            ApplyAppends(memory, appends);
+            if (gathered) {
+                view.BeginUpdate();
+            }
+            ApplyAppends(view, appends);
+            if (gathered) {
+                view.EndUpdate();
+            }
+            ExpectSameReadBack(memory, view, label);
+            // Clearing and refilling leaves nothing of the old report behind.
+            memory.ClearReport();
+            view.ClearReport();
+            EXPECT_EQ(ControlTextLength(control.Get()), 0) << label;
+            ExpectSameReadBack(memory, view, "cleared " + label);
+            ApplyAppends(memory, ViewCases()[1]);
+            ApplyAppends(view, ViewCases()[1]);
+            ExpectSameReadBack(memory, view, "refilled " + label);
+        }
+        ++n;
+    }
+}
+
+TEST(RichEditReportView, WritesEveryLineInTheReportFormatOneParagraphPerLine)
+{
+    CTestRichEdit control;
+    CRichEditReportView view(control.Get());
+    view.AppendReportText(L"Windows Firewall is on\r\n", C::Red);
+    view.AppendReportText(L"C:\\x.exe (Zone Labs / TrueVector)\r\n-- vsmon\r\n", C::Orange);
+    view.AppendReportText(L"plain\r\n", C::Black);
+    view.AppendReportText(L"services\r\n", C::DarkYellow);
+
+    // The control agrees on the lines: one paragraph, one display line, per report line.
+    ASSERT_EQ(::SendMessageW(control.Get(), EM_GETLINECOUNT, 0, 0), view.GetLineCount());
+    const std::vector<std::pair<std::wstring, COLORREF>> expected = {
+        {L"Windows Firewall is on", 0x0000FF},
+        {L"C:\\x.exe (Zone Labs / TrueVector)", 0x0099FF},
+        {L"-- vsmon", 0x0099FF},
+        {L"plain", 0x000000},
+        {L"services", 0x00C0C0},
+    };
+    for (int line = 0; line < static_cast<int>(expected.size()); ++line) {
+        const int start = view.ControlPosition(view.LineIndex(line));
+        EXPECT_EQ(::SendMessageW(control.Get(), EM_LINEINDEX, static_cast<WPARAM>(line), 0), start) << line;
+        const int length = view.LineLength(view.LineIndex(line));
+        EXPECT_EQ(view.GetLine(line), expected[static_cast<std::size_t>(line)].first);
+        // The whole line, its paragraph mark included, in one format.
+        const CHARFORMATW format = FormatOf(control.Get(), start, start + length + 1);
+        EXPECT_EQ(format.dwMask & (CFM_COLOR | CFM_SIZE | CFM_FACE), CFM_COLOR | CFM_SIZE | CFM_FACE) << line;
+        EXPECT_EQ(format.crTextColor, expected[static_cast<std::size_t>(line)].second) << line;
+        EXPECT_EQ(format.dwEffects & CFE_AUTOCOLOR, 0u) << line;
+        EXPECT_EQ(format.yHeight, 160) << line;
+        EXPECT_EQ(std::wstring(format.szFaceName), L"Courier New") << line;
+    }
+}
+
+TEST(RichEditReportView, ReportFormatIsCourierNewAtEightPointsInTheColourGiven)
+{
+    const CHARFORMATW format = CRichEditReportView::ReportCharFormat(C::Orange);
+    EXPECT_EQ(format.cbSize, sizeof(CHARFORMATW));
+    EXPECT_EQ(format.dwMask, 0xE0000000u);  // size, face and colour, nothing else
+    EXPECT_EQ(format.dwEffects, 0u);
+    EXPECT_EQ(format.yHeight, 160);
+    EXPECT_EQ(format.crTextColor, 0x0099FFu);
+    EXPECT_EQ(format.bPitchAndFamily, 0x30);
+    EXPECT_EQ(std::wstring(format.szFaceName), L"Courier New");
+}
+
+TEST(RichEditReportView, KeepsAReportLongerThanTheControlsDefaultLimit)
+{
+    CTestRichEdit control;
+    CRichEditReportView view(control.Get());
+    const std::wstring line = std::wstring(99, L'x') + L"\r\n";
+    view.BeginUpdate();
+    for (int i = 0; i < 1000; ++i) {  // 101,000 characters
+        view.AppendReportText(line, i % 2 == 0 ? C::Black : C::Green);
+    }
+    view.AppendReportText(L"last line\r\n", C::Red);
+    view.EndUpdate();
+    EXPECT_EQ(view.GetTextLength(), 101011);
+    EXPECT_EQ(ControlTextLength(control.Get()), 100010);
+    EXPECT_EQ(view.GetLine(1000), L"last line");
+    view.SetSel(view.LineIndex(1000), view.LineIndex(1000));
+    EXPECT_EQ(view.GetSelectionColor(), C::Red);
+}
+
+TEST(RichEditReportView, LongLinesScrollSidewaysInsteadOfWrapping)
+{
+    CTestRichEdit control(200, 100);
+    ::ShowWindow(control.Get(), SW_SHOWNOACTIVATE);
+    CRichEditReportView view(control.Get());
+    view.AppendReportText(std::wstring(500, L'x') + L"\r\nshort\r\n", C::Black);
+    PumpMessages(nullptr);
+    EXPECT_EQ(::SendMessageW(control.Get(), EM_GETLINECOUNT, 0, 0), 3);
+    SCROLLINFO scroll = {};
+    scroll.cbSize = sizeof(scroll);
+    scroll.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(control.Get(), SB_HORZ, &scroll));
+    EXPECT_GT(scroll.nMax - scroll.nMin + 1, static_cast<int>(scroll.nPage));
+}
+
+TEST(RichEditReportView, GatheredAppendsReachTheControlInOneInsertionPerColour)
+{
+    CTestRichEdit control;
+    CRichEditReportView view(control.Get());
+    view.BeginUpdate();
+    view.AppendReportText(L"one\r\n", C::Black);
+    view.AppendReportText(L"two\r\n", C::Black);
+    EXPECT_EQ(ControlTextLength(control.Get()), 0);  // still gathered
+    view.AppendReportText(L"three\r\n", C::Red);    // another colour: the black lines go in
+    EXPECT_EQ(ControlTextLength(control.Get()), 8);
+    view.EndUpdate();
+    EXPECT_EQ(ControlTextLength(control.Get()), 14);
+    const std::vector<ViewLine> expected = {
+        {L"one", C::Black}, {L"two", C::Black}, {L"three", C::Red}, {L"", C::Black}};
+    EXPECT_EQ(ReadViewLines(view), expected);
+}
+
+TEST(RichEditReportView, CopyPutsTheSelectionOnTheClipboardInTheControlsOwnFormats)
+{
+    CTestRichEdit control;
+    CRichEditReportView view(control.Get());
+    view.AppendReportText(L"Windows Firewall is on\r\n", C::Red);
+    view.AppendReportText(L"caf\u00e9 \u0416\r\n\r\nlast", C::Green);
+    EmptyTheClipboard();
+
+    view.SetSel(3, 3);
+    EXPECT_FALSE(view.Copy());  // nothing selected
+    EXPECT_EQ(ClipboardWideText(), std::nullopt);
+
+    view.SetSel(0, -1);
+    ASSERT_TRUE(view.Copy());
+    // Every character, also one outside the ANSI code page, with CR LF breaks.
+    EXPECT_EQ(ClipboardWideText(), std::wstring(L"Windows Firewall is on\r\ncaf\u00e9 \u0416\r\n\r\nlast"));
+    // Rich text too, so a paste into a word processor keeps the colours.
+    EXPECT_NE(::IsClipboardFormatAvailable(::RegisterClipboardFormatW(L"Rich Text Format")), FALSE);
+
+    view.SetSel(8, 22);
+    ASSERT_TRUE(view.Copy());
+    EXPECT_EQ(ClipboardWideText(), std::wstring(L"Firewall is on"));
+}
+
+}  // namespace
