@@ -15,20 +15,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCr = 1;
-constexpr std::uint8_t kLf = 2;
-constexpr std::uint8_t kCrLf = kCr | kLf;
-
-int BreakLength(std::uint8_t kind)
-{
-    return kind == kCrLf ? 2 : 1;
-}
-
-const wchar_t* BreakText(std::uint8_t kind)
-{
-    return kind == kCrLf ? L"\r\n" : kind == kCr ? L"\r" : L"\n";
-}
-
 // Appends one report character. The document cannot hold the characters that it
 // takes for block or frame boundaries, nor broken code points; they become U+FFFD.
 void AppendCharacter(QString& out, wchar_t c)
@@ -116,12 +102,7 @@ void CQtReportView::ClearReport()
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-    m_lineStarts.assign(1, 0);
-    m_breaks.clear();
-    m_splitLineFeeds.clear();
-    m_length = 0;
-    m_endsWithCr = false;
-    m_lastColour = ReportColor::Black;
+    m_lines.Clear();
     m_selStart = m_selEnd = 0;
     ShowSelectionLater();
 }
@@ -131,36 +112,11 @@ void CQtReportView::AppendReportText(std::wstring_view text, ReportColor colour)
     if (text.empty()) {
         return;
     }
-    // A CR that ended the previous append and the LF that begins this one are one
-    // break; the document already has its block boundary.
-    if (m_endsWithCr && text.front() == L'\n') {
-        m_breaks.back() = kCrLf;
-        m_lineStarts.back() += 1;
-        if (colour != m_lastColour) {
-            m_splitLineFeeds[m_length] = colour;
-        }
-        m_length += 1;
-        text.remove_prefix(1);
-    }
-    const int base = m_length;
     QString inserted;
     inserted.reserve(static_cast<qsizetype>(text.size()));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c != L'\r' && c != L'\n') {
-            AppendCharacter(inserted, c);
-            continue;
-        }
-        std::uint8_t kind = c == L'\r' ? kCr : kLf;
-        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-            kind = kCrLf;
-            ++i;
-        }
-        m_breaks.push_back(kind);
-        m_lineStarts.push_back(base + static_cast<int>(i) + 1);
-        inserted += QChar(QChar::ParagraphSeparator);
-    }
-    m_length = base + static_cast<int>(text.size());
+    m_lines.Append(
+        text, colour, [&inserted](wchar_t c) { AppendCharacter(inserted, c); },
+        [&inserted] { inserted += QChar(QChar::ParagraphSeparator); });
     if (!inserted.isEmpty()) {
         // Inserted at the end in one go, in the report format with this colour: only
         // the new blocks are laid out.
@@ -169,56 +125,28 @@ void CQtReportView::AppendReportText(std::wstring_view text, ReportColor colour)
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(inserted, m_format);
     }
-    if (!text.empty()) {
-        m_endsWithCr = text.back() == L'\r';
-    } else {
-        m_endsWithCr = false;
-    }
-    m_lastColour = colour;
-    m_selStart = m_selEnd = m_length;
+    m_selStart = m_selEnd = m_lines.Length();
     ShowSelectionLater();
 }
 
 int CQtReportView::GetTextLength() const
 {
-    return m_length;
+    return m_lines.Length();
 }
 
 int CQtReportView::GetLineCount() const
 {
-    return static_cast<int>(m_lineStarts.size());
+    return m_lines.LineCount();
 }
 
 int CQtReportView::LineIndex(int line) const
 {
-    if (line < 0 || line >= GetLineCount()) {
-        return -1;
-    }
-    return m_lineStarts[static_cast<std::size_t>(line)];
-}
-
-int CQtReportView::LineOf(int index) const
-{
-    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), index);
-    return static_cast<int>(next - m_lineStarts.begin()) - 1;
-}
-
-int CQtReportView::LineEnd(int line) const
-{
-    const auto l = static_cast<std::size_t>(line);
-    if (l + 1 >= m_lineStarts.size()) {
-        return m_length;
-    }
-    return m_lineStarts[l + 1] - BreakLength(m_breaks[l]);
+    return m_lines.LineStart(line);
 }
 
 int CQtReportView::LineLength(int index) const
 {
-    if (index < 0 || index > m_length) {
-        return 0;
-    }
-    const int line = LineOf(index);
-    return LineEnd(line) - m_lineStarts[static_cast<std::size_t>(line)];
+    return m_lines.LineLengthAt(index);
 }
 
 QTextBlock CQtReportView::BlockOf(int line) const
@@ -237,10 +165,10 @@ std::wstring CQtReportView::GetLine(int line) const
 void CQtReportView::SetSel(int start, int end)
 {
     if (end < 0) {
-        end = m_length;
+        end = m_lines.Length();
     }
-    start = std::clamp(start, 0, m_length);
-    end = std::clamp(end, 0, m_length);
+    start = std::clamp(start, 0, m_lines.Length());
+    end = std::clamp(end, 0, m_lines.Length());
     m_selStart = std::min(start, end);
     m_selEnd = std::max(start, end);
     ShowSelectionLater();
@@ -248,17 +176,17 @@ void CQtReportView::SetSel(int start, int end)
 
 ReportColor CQtReportView::ColourAt(int index) const
 {
-    if (index < 0 || index >= m_length) {
+    if (index < 0 || index >= m_lines.Length()) {
         return ReportColor::Black;
     }
-    if (const auto split = m_splitLineFeeds.find(index); split != m_splitLineFeeds.end()) {
-        return split->second;
+    if (const auto split = m_lines.SplitLineFeedColour(index)) {
+        return *split;
     }
-    const int line = LineOf(index);
-    const int column = index - m_lineStarts[static_cast<std::size_t>(line)];
+    const int line = m_lines.LineOf(index);
+    const int column = index - m_lines.LineStart(line);
     const QTextBlock block = BlockOf(line);
     QTextCharFormat format;
-    if (index < LineEnd(line)) {
+    if (index < m_lines.LineEnd(line)) {
         const int position = block.position() + Utf16Offset(block.text(), column);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -279,28 +207,26 @@ ReportColor CQtReportView::ColourAt(int index) const
 
 ReportColor CQtReportView::GetSelectionColor() const
 {
-    if (m_length == 0) {
+    if (m_lines.Length() == 0) {
         return ReportColor::Black;
     }
-    return ColourAt(std::min(m_selStart, m_length - 1));
+    return ColourAt(std::min(m_selStart, m_lines.Length() - 1));
 }
 
 std::wstring CQtReportView::TextBetween(int start, int end) const
 {
-    start = std::clamp(start, 0, m_length);
-    end = std::clamp(end, start, m_length);
+    start = std::clamp(start, 0, m_lines.Length());
+    end = std::clamp(end, start, m_lines.Length());
     std::wstring text;
     if (start == end) {
         return text;
     }
     text.reserve(static_cast<std::size_t>(end - start));
-    const int last = LineOf(end - 1);
-    for (int line = LineOf(start); line <= last; ++line) {
+    const int last = m_lines.LineOf(end - 1);
+    for (int line = m_lines.LineOf(start); line <= last; ++line) {
         std::wstring piece = GetLine(line);
-        if (static_cast<std::size_t>(line) < m_breaks.size()) {
-            piece += BreakText(m_breaks[static_cast<std::size_t>(line)]);
-        }
-        const int lineStart = m_lineStarts[static_cast<std::size_t>(line)];
+        piece += m_lines.BreakAfter(line);
+        const int lineStart = m_lines.LineStart(line);
         const int from = std::max(start, lineStart) - lineStart;
         const int to = std::min(end, lineStart + static_cast<int>(piece.size())) - lineStart;
         text.append(piece, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
@@ -310,10 +236,10 @@ std::wstring CQtReportView::TextBetween(int start, int end) const
 
 int CQtReportView::DocumentPosition(int index) const
 {
-    index = std::clamp(index, 0, m_length);
-    const int line = LineOf(index);
-    const int lineStart = m_lineStarts[static_cast<std::size_t>(line)];
-    const int column = std::min(index, LineEnd(line)) - lineStart;
+    index = std::clamp(index, 0, m_lines.Length());
+    const int line = m_lines.LineOf(index);
+    const int lineStart = m_lines.LineStart(line);
+    const int column = std::min(index, m_lines.LineEnd(line)) - lineStart;
     const QTextBlock block = BlockOf(line);
     return block.position() + Utf16Offset(block.text(), column);
 }
@@ -323,9 +249,9 @@ int CQtReportView::ReportPosition(int documentPosition) const
     const QTextBlock block = document()->findBlock(documentPosition);
     const int line = block.blockNumber();
     if (line < 0 || line >= GetLineCount()) {
-        return m_length;
+        return m_lines.Length();
     }
-    return m_lineStarts[static_cast<std::size_t>(line)] + ColumnOf(block.text(), documentPosition - block.position());
+    return m_lines.LineStart(line) + ColumnOf(block.text(), documentPosition - block.position());
 }
 
 void CQtReportView::ShowSelection()

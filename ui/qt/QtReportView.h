@@ -8,10 +8,10 @@
 #include <QTextCharFormat>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "report/ReportLineTable.h"
 #include "report/ReportView.h"
 
 class QMimeData;
@@ -54,8 +54,6 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    int LineOf(int index) const;
-    int LineEnd(int line) const;  // report position just past a line's text
     QTextBlock BlockOf(int line) const;
     int DocumentPosition(int index) const;
     int ReportPosition(int documentPosition) const;
@@ -63,16 +61,7 @@ private:
     void ShowSelectionLater();
     QMimeData* MimeDataBetween(int start, int end) const;
 
-    // Report position of each line's first character, and the break that ends each
-    // line but the last: "\r\n", "\r" or "\n" (the document keeps only blocks).
-    std::vector<int> m_lineStarts{0};
-    std::vector<std::uint8_t> m_breaks;
-    // The LF of a CR LF that was split across two appends, where its colour differs
-    // from the CR's, which is the one the document keeps for the break.
-    std::map<int, ReportColor> m_splitLineFeeds;
-    int m_length = 0;
-    bool m_endsWithCr = false;
-    ReportColor m_lastColour = ReportColor::Black;
+    CReportLineTable m_lines;
     int m_selStart = 0;
     int m_selEnd = 0;
     bool m_selectionShowPending = false;

@@ -6,15 +6,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCr = 1;
-constexpr std::uint8_t kLf = 2;
-constexpr std::uint8_t kCrLf = kCr | kLf;
-
-int BreakLength(std::uint8_t kind)
-{
-    return kind == kCrLf ? 2 : 1;
-}
-
 // Characters that the control would take for a break or an end of the text become
 // U+FFFD, so that the control's paragraphs stay the report's lines.
 wchar_t ControlCharacter(wchar_t c)
@@ -68,13 +59,8 @@ void CRichEditReportView::ClearReport()
     m_pending.clear();
     Send(m_control, EM_SETSEL, 0, -1);
     Send(m_control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    m_lineStarts.assign(1, 0);
+    m_lines.Clear();
     m_controlStarts.assign(1, 0);
-    m_breaks.clear();
-    m_splitLineFeeds.clear();
-    m_length = 0;
-    m_endsWithCr = false;
-    m_lastColour = ReportColor::Black;
     m_selStart = m_selEnd = 0;
     m_controlLength = 0;
 }
@@ -84,41 +70,16 @@ void CRichEditReportView::AppendReportText(std::wstring_view text, ReportColor c
     if (text.empty()) {
         return;
     }
-    // A CR that ended the previous append and the LF that begins this one are one
-    // break; the control already has its paragraph mark.
-    if (m_endsWithCr && text.front() == L'\n') {
-        m_breaks.back() = kCrLf;
-        m_lineStarts.back() += 1;
-        if (colour != m_lastColour) {
-            m_splitLineFeeds[m_length] = colour;
-        }
-        m_length += 1;
-        text.remove_prefix(1);
-    }
-    const int base = m_length;
     const int controlBase = m_controlLength + static_cast<int>(m_pending.size());
     std::wstring inserted;
     inserted.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c != L'\r' && c != L'\n') {
-            inserted.push_back(ControlCharacter(c));
-            continue;
-        }
-        std::uint8_t kind = c == L'\r' ? kCr : kLf;
-        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-            kind = kCrLf;
-            ++i;
-        }
-        inserted.push_back(L'\r');  // one paragraph mark
-        m_breaks.push_back(kind);
-        m_lineStarts.push_back(base + static_cast<int>(i) + 1);
-        m_controlStarts.push_back(controlBase + static_cast<int>(inserted.size()));
-    }
-    m_length = base + static_cast<int>(text.size());
-    m_endsWithCr = !text.empty() && text.back() == L'\r';
-    m_lastColour = colour;
-    m_selStart = m_selEnd = m_length;
+    m_lines.Append(
+        text, colour, [&inserted](wchar_t c) { inserted.push_back(ControlCharacter(c)); },
+        [&] {
+            inserted.push_back(L'\r');  // one paragraph mark
+            m_controlStarts.push_back(controlBase + static_cast<int>(inserted.size()));
+        });
+    m_selStart = m_selEnd = m_lines.Length();
     if (!inserted.empty()) {
         Queue(std::move(inserted), colour);
     }
@@ -181,52 +142,30 @@ void CRichEditReportView::EndUpdate()
 
 int CRichEditReportView::GetTextLength() const
 {
-    return m_length;
+    return m_lines.Length();
 }
 
 int CRichEditReportView::GetLineCount() const
 {
-    return static_cast<int>(m_lineStarts.size());
+    return m_lines.LineCount();
 }
 
 int CRichEditReportView::LineIndex(int line) const
 {
-    if (line < 0 || line >= GetLineCount()) {
-        return -1;
-    }
-    return m_lineStarts[static_cast<std::size_t>(line)];
-}
-
-int CRichEditReportView::LineOf(int index) const
-{
-    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), index);
-    return static_cast<int>(next - m_lineStarts.begin()) - 1;
-}
-
-int CRichEditReportView::LineEnd(int line) const
-{
-    const auto l = static_cast<std::size_t>(line);
-    if (l + 1 >= m_lineStarts.size()) {
-        return m_length;
-    }
-    return m_lineStarts[l + 1] - BreakLength(m_breaks[l]);
+    return m_lines.LineStart(line);
 }
 
 int CRichEditReportView::LineLength(int index) const
 {
-    if (index < 0 || index > m_length) {
-        return 0;
-    }
-    const int line = LineOf(index);
-    return LineEnd(line) - m_lineStarts[static_cast<std::size_t>(line)];
+    return m_lines.LineLengthAt(index);
 }
 
 int CRichEditReportView::ControlPosition(int index) const
 {
-    index = std::clamp(index, 0, m_length);
-    const int line = LineOf(index);
+    index = std::clamp(index, 0, m_lines.Length());
+    const int line = m_lines.LineOf(index);
     const auto l = static_cast<std::size_t>(line);
-    return m_controlStarts[l] + std::min(index, LineEnd(line)) - m_lineStarts[l];
+    return m_controlStarts[l] + std::min(index, m_lines.LineEnd(line)) - m_lines.LineStart(line);
 }
 
 std::wstring CRichEditReportView::GetLine(int line) const
@@ -234,7 +173,7 @@ std::wstring CRichEditReportView::GetLine(int line) const
     if (line < 0 || line >= GetLineCount()) {
         return {};
     }
-    const int length = LineEnd(line) - m_lineStarts[static_cast<std::size_t>(line)];
+    const int length = m_lines.LineEnd(line) - m_lines.LineStart(line);
     if (length == 0) {
         return {};
     }
@@ -252,10 +191,10 @@ std::wstring CRichEditReportView::GetLine(int line) const
 void CRichEditReportView::SetSel(int start, int end)
 {
     if (end < 0) {
-        end = m_length;
+        end = m_lines.Length();
     }
-    start = std::clamp(start, 0, m_length);
-    end = std::clamp(end, 0, m_length);
+    start = std::clamp(start, 0, m_lines.Length());
+    end = std::clamp(end, 0, m_lines.Length());
     m_selStart = std::min(start, end);
     m_selEnd = std::max(start, end);
     ShowSelection();
@@ -267,7 +206,7 @@ void CRichEditReportView::ShowSelection() const
     Flush();
     const int start = ControlPosition(m_selStart);
     int end = ControlPosition(m_selEnd);
-    if (m_selEnd > LineEnd(LineOf(m_selEnd))) {
+    if (m_selEnd > m_lines.LineEnd(m_lines.LineOf(m_selEnd))) {
         end += 1;
     }
     SelectInControl(m_control, start, end);
@@ -277,11 +216,11 @@ void CRichEditReportView::ShowSelection() const
 // (an empty selection would give the format of the character before the caret).
 ReportColor CRichEditReportView::ColourAt(int index) const
 {
-    if (index < 0 || index >= m_length) {
+    if (index < 0 || index >= m_lines.Length()) {
         return ReportColor::Black;
     }
-    if (const auto split = m_splitLineFeeds.find(index); split != m_splitLineFeeds.end()) {
-        return split->second;
+    if (const auto split = m_lines.SplitLineFeedColour(index)) {
+        return *split;
     }
     Flush();
     const int at = ControlPosition(index);
@@ -298,10 +237,10 @@ ReportColor CRichEditReportView::ColourAt(int index) const
 
 ReportColor CRichEditReportView::GetSelectionColor() const
 {
-    if (m_length == 0) {
+    if (m_lines.Length() == 0) {
         return ReportColor::Black;
     }
-    return ColourAt(std::min(m_selStart, m_length - 1));
+    return ColourAt(std::min(m_selStart, m_lines.Length() - 1));
 }
 
 // The control's own copy: its plain text with CR LF breaks, and its rich text.

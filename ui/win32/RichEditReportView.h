@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "report/ReportLineTable.h"
 #include "report/ReportView.h"
 #include "ui/win32/Win32Headers.h"
 
@@ -51,8 +51,6 @@ public:
     int ControlPosition(int index) const;
 
 private:
-    int LineOf(int index) const;
-    int LineEnd(int line) const;  // report position just past a line's text
     ReportColor ColourAt(int index) const;
     void Queue(std::wstring text, ReportColor colour);
     void Insert(const std::wstring& text, ReportColor colour) const;
@@ -60,17 +58,9 @@ private:
     void ShowSelection() const;
 
     HWND m_control;
-    // Report position and control position of each line's first character, and the
-    // break that ends each line but the last: "\r\n", "\r" or "\n".
-    std::vector<int> m_lineStarts{0};
+    CReportLineTable m_lines;
+    // The control's position of each line's first character.
     std::vector<int> m_controlStarts{0};
-    std::vector<std::uint8_t> m_breaks;
-    // The LF of a CR LF split across two appends, where its colour differs from the
-    // CR's, which is the colour the control keeps for the paragraph mark.
-    std::map<int, ReportColor> m_splitLineFeeds;
-    int m_length = 0;
-    bool m_endsWithCr = false;
-    ReportColor m_lastColour = ReportColor::Black;
     int m_selStart = 0;
     int m_selEnd = 0;
     int m_updates = 0;
