@@ -138,26 +138,6 @@ std::vector<std::string> WaitingShellArguments(const std::string& program)
     return {program, "-c", "echo running; read line", "kestrove child", "quoted arg with blanks", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"};
 }
 
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options)
-{
-    return Walk(backEnd, options, [](std::size_t) {});
-}
-
-const Record* Find(const std::vector<Record>& records, DWORD processId)
-{
-    for (const Record& record : records) {
-        if (record.processId == processId) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-std::uint64_t FileTimeValue(const FILETIME& time)
-{
-    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
-}
-
 std::uint64_t NowAsFileTime()
 {
     const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(

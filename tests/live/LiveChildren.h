@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Kestrove.h"
+#include "tests/live/LiveWalk.h"
 
 namespace live {
 
@@ -64,33 +65,6 @@ private:
 // with a quoted argument holding blanks and one that is not ASCII.
 std::vector<std::string> WaitingShellArguments(const std::string& program);
 
-// One process record as the engine filled it.
-struct Record {
-    DWORD processId = 0;
-    DWORD parentProcessId = 0;
-    std::wstring fileName;
-    bool hasCommandLine = false;
-    std::wstring commandLine;
-    std::wstring accountName;
-    std::uint64_t creationTime = 0;
-    std::uint64_t userTime = 0;
-    std::uint64_t kernelTime = 0;
-    SIZE_T workingSetSize = 0;
-    SIZE_T peakWorkingSetSize = 0;
-    std::wstring companyName;
-    std::wstring fileDescription;
-    std::vector<std::wstring> modules;
-};
-
-// Walks every process with the back end and options given; afterStep runs after each
-// step (the index of the step, from 0).
-template <typename AfterStep>
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options, AfterStep afterStep);
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options);
-
-const Record* Find(const std::vector<Record>& records, DWORD processId);
-
-std::uint64_t FileTimeValue(const FILETIME& time);
 // Now as a FILETIME value (100 ns units since 1601).
 std::uint64_t NowAsFileTime();
 
@@ -158,43 +132,5 @@ struct PsProcess {
     bool operator==(const PsProcess&) const = default;
 };
 std::map<DWORD, PsProcess> Ps();
-
-template <typename AfterStep>
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options, AfterStep afterStep)
-{
-    std::vector<Record> records;
-    CKestrove engine;
-    if (engine.ChooseBackEnd(backEnd) != backEnd) {
-        return records;
-    }
-    engine.SetOption(options, 1);
-    CKestrove::CProcessEntry entry;
-    std::size_t step = 0;
-    for (bool more = engine.FirstProcess(entry); more; more = engine.NextProcess(entry)) {
-        Record record;
-        record.processId = entry.processId;
-        record.parentProcessId = entry.parentProcessId;
-        record.fileName = std::wstring(CKestrove::TextOf(entry.fileName));
-        record.hasCommandLine = entry.commandLine != nullptr;
-        if (entry.commandLine) {
-            record.commandLine = entry.commandLine.get();
-        }
-        record.accountName = std::wstring(CKestrove::TextOf(entry.accountName));
-        record.creationTime = FileTimeValue(entry.creationTime);
-        record.userTime = FileTimeValue(entry.userTime);
-        record.kernelTime = FileTimeValue(entry.kernelTime);
-        record.workingSetSize = entry.workingSetSize;
-        record.peakWorkingSetSize = entry.peakWorkingSetSize;
-        record.companyName = entry.companyName;
-        record.fileDescription = entry.fileDescription;
-        for (const CKestrove::CModuleEntry& module : entry.modules) {
-            record.modules.emplace_back(CKestrove::TextOf(module.fileName));
-        }
-        entry.modules.clear();
-        records.push_back(std::move(record));
-        afterStep(step++);
-    }
-    return records;
-}
 
 }  // namespace live

@@ -127,26 +127,6 @@ std::wstring ChildCommandLine(const std::wstring& program)
     return L"\"" + program + L"\" \"quoted arg with blanks\" \u00e9t\u00e9\u20ac";
 }
 
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options)
-{
-    return Walk(backEnd, options, [](std::size_t) {});
-}
-
-const Record* Find(const std::vector<Record>& records, DWORD processId)
-{
-    for (const Record& record : records) {
-        if (record.processId == processId) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-std::uint64_t FileTimeValue(const FILETIME& time)
-{
-    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
-}
-
 std::uint64_t NowAsFileTime()
 {
     FILETIME now = {};

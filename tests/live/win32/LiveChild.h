@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Kestrove.h"
+#include "tests/live/LiveWalk.h"
 #include "platform/Types.h"
 
 namespace live {
@@ -60,34 +61,6 @@ private:
 // one that is not ASCII.
 std::wstring ChildCommandLine(const std::wstring& program);
 
-// One process record as the engine filled it.
-struct Record {
-    DWORD processId = 0;
-    DWORD parentProcessId = 0;
-    std::wstring fileName;
-    bool hasCommandLine = false;
-    std::wstring commandLine;
-    std::wstring accountName;
-    std::uint64_t creationTime = 0;
-    std::uint64_t exitTime = 0;
-    std::uint64_t userTime = 0;
-    std::uint64_t kernelTime = 0;
-    SIZE_T workingSetSize = 0;
-    SIZE_T peakWorkingSetSize = 0;
-    std::wstring companyName;
-    std::wstring fileDescription;
-    std::vector<std::wstring> modules;
-};
-
-// Walks every process with the back end and options given; afterStep runs after each
-// step (the index of the step, from 0).
-template <typename AfterStep>
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options, AfterStep afterStep);
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options);
-
-const Record* Find(const std::vector<Record>& records, DWORD processId);
-
-std::uint64_t FileTimeValue(const FILETIME& time);
 std::uint64_t NowAsFileTime();
 
 // The system's own texts.
@@ -99,44 +72,5 @@ std::wstring Folded(std::wstring text);
 
 // The modules loaded in this process.
 std::vector<HMODULE> LoadedModules();
-
-template <typename AfterStep>
-std::vector<Record> Walk(std::int32_t backEnd, std::uint32_t options, AfterStep afterStep)
-{
-    std::vector<Record> records;
-    CKestrove engine;
-    if (engine.ChooseBackEnd(backEnd) != backEnd) {
-        return records;
-    }
-    engine.SetOption(options, 1);
-    CKestrove::CProcessEntry entry;
-    std::size_t step = 0;
-    for (bool more = engine.FirstProcess(entry); more; more = engine.NextProcess(entry)) {
-        Record record;
-        record.processId = entry.processId;
-        record.parentProcessId = entry.parentProcessId;
-        record.fileName = std::wstring(CKestrove::TextOf(entry.fileName));
-        record.hasCommandLine = entry.commandLine != nullptr;
-        if (entry.commandLine) {
-            record.commandLine = entry.commandLine.get();
-        }
-        record.accountName = std::wstring(CKestrove::TextOf(entry.accountName));
-        record.creationTime = FileTimeValue(entry.creationTime);
-        record.exitTime = FileTimeValue(entry.exitTime);
-        record.userTime = FileTimeValue(entry.userTime);
-        record.kernelTime = FileTimeValue(entry.kernelTime);
-        record.workingSetSize = entry.workingSetSize;
-        record.peakWorkingSetSize = entry.peakWorkingSetSize;
-        record.companyName = entry.companyName;
-        record.fileDescription = entry.fileDescription;
-        for (const CKestrove::CModuleEntry& module : entry.modules) {
-            record.modules.emplace_back(CKestrove::TextOf(module.fileName));
-        }
-        entry.modules.clear();
-        records.push_back(std::move(record));
-        afterStep(step++);
-    }
-    return records;
-}
 
 }  // namespace live
