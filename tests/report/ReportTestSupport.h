@@ -27,7 +27,8 @@ inline ListOptions ReportOptions(std::int32_t mode)
     return options;
 }
 
-inline const char* ColourName(ReportColor colour)
+// A colour as the golden reports name it (the machine formats have their own names).
+inline const char* GoldenColourName(ReportColor colour)
 {
     switch (colour) {
     case ReportColor::Black: return "Black";
@@ -51,7 +52,7 @@ inline std::vector<std::string> ReportLines(ReportView& view)
     }
     std::vector<std::string> out;
     for (const ViewLine& line : lines) {
-        out.push_back(std::string(ColourName(line.colour)) + "|" + sys::WideToUtf8(line.text));
+        out.push_back(std::string(GoldenColourName(line.colour)) + "|" + sys::WideToUtf8(line.text));
     }
     return out;
 }
