@@ -4,11 +4,13 @@
 #include "ui/ReportBuilderLister.h"
 #include "ui/win32/KestroveWindow.h"
 #include "ui/win32/RichEditLibrary.h"
+#include "ui/win32/UserSignatures.h"
 
 bool CKestroveTestApp::InitInstance()
 {
     // The report view's window class lives in the rich-edit library.
     const CRichEditLibrary richEdit;
+    const CScopedSignatureTables tables(LoadUserSignatures(nullptr));
     CReportBuilderLister lister;
     CKestroveWindow dialog(::GetModuleHandleW(nullptr), lister);
     dialog.DoModal();  // the result does not matter: Exit, Escape and the close box all end the program

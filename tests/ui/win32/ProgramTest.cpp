@@ -2,6 +2,8 @@
 // kestrove.exe itself: its resources, and a run in emulation mode from start to close.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -147,6 +149,43 @@ TEST(KestroveProgram, ShowsTheFirstReportInEmulationModeAndEndsOnClose)
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     EXPECT_EQ(exitCode, 0u);
     if (exitCode == STILL_ACTIVE) {
+        ::TerminateProcess(process.hProcess, 1);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+}
+
+// The window reads the user's own signature file at start, as kestrove-cli does.
+TEST(KestroveProgram, RecognisesWithTheRowsOfTheUsersSignatureFile)
+{
+    CEmulationFolder folder(kProcesses, kServices);
+    const std::filesystem::path appData = std::filesystem::path(folder.Path()) / L"appdata";
+    std::filesystem::create_directories(appData / L"Kestrove");
+    std::ofstream(appData / L"Kestrove" / L"signatures.tsv", std::ios::binary)
+        << "# a row of the user's own\nantivirus\texplorer\tShell Watch\n";
+
+    // The child takes this process's environment.
+    std::wstring previous(32768, L'\0');
+    const DWORD had = ::GetEnvironmentVariableW(L"APPDATA", previous.data(), static_cast<DWORD>(previous.size()));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"APPDATA", appData.c_str()));
+    std::wstring commandLine = std::wstring(L"\"") + KESTROVE_GUI_EXE + L"\" emulation";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          folder.Path().c_str(), &startup, &process);
+    ::SetEnvironmentVariableW(L"APPDATA", had != 0 ? previous.c_str() : nullptr);
+    ASSERT_TRUE(started);
+
+    HWND window = WaitForWindow(process.dwProcessId, L"Kestrove");
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr) {
+        const std::wstring report = TextOf(::GetDlgItem(window, ControlId::Report));
+        EXPECT_NE(report.find(L"antivirus process from Shell Watch detected"), std::wstring::npos) << report;
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    if (::WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 1);
     }
     ::CloseHandle(process.hThread);
