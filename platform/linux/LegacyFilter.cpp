@@ -14,50 +14,63 @@ extern "C" {
 #include <set>
 
 #include "platform/linux/FileDescriptor.h"
+#include "platform/linux/SharedLibrary.h"
 
 namespace sys {
 
 namespace {
 
+// libiptc's two libraries are opened when a legacy table is there to be read.
+#define IP4TC_CALLS(X)                                                                                        \
+    X(iptc_init) X(iptc_free) X(iptc_first_chain) X(iptc_next_chain) X(iptc_builtin) X(iptc_get_policy)     \
+    X(iptc_first_rule) X(iptc_next_rule) X(iptc_get_target)
+#define IP6TC_CALLS(X)                                                                                        \
+    X(ip6tc_init) X(ip6tc_free) X(ip6tc_first_chain) X(ip6tc_next_chain) X(ip6tc_builtin) X(ip6tc_get_policy) \
+    X(ip6tc_first_rule) X(ip6tc_next_rule) X(ip6tc_get_target)
+KESTROVE_LIBRARY_CALLS(Ip4tcCalls, Ip4tc, KESTROVE_SONAME_IP4TC, IP4TC_CALLS)
+KESTROVE_LIBRARY_CALLS(Ip6tcCalls, Ip6tc, KESTROVE_SONAME_IP6TC, IP6TC_CALLS)
+
 // libiptc's two halves, one per address family, behind one shape.
 struct Ipv4Table {
     static constexpr const char* kNames = "/proc/thread-self/net/ip_tables_names";
-    static xtc_handle* Init(const char* table) { return iptc_init(table); }
-    static void Free(xtc_handle* handle) { iptc_free(handle); }
-    static const char* FirstChain(xtc_handle* handle) { return iptc_first_chain(handle); }
-    static const char* NextChain(xtc_handle* handle) { return iptc_next_chain(handle); }
-    static bool Builtin(const char* chain, xtc_handle* handle) { return iptc_builtin(chain, handle) != 0; }
+    static bool Available() { return Ip4tc() != nullptr; }
+    static xtc_handle* Init(const char* table) { return Ip4tc()->iptc_init(table); }
+    static void Free(xtc_handle* handle) { Ip4tc()->iptc_free(handle); }
+    static const char* FirstChain(xtc_handle* handle) { return Ip4tc()->iptc_first_chain(handle); }
+    static const char* NextChain(xtc_handle* handle) { return Ip4tc()->iptc_next_chain(handle); }
+    static bool Builtin(const char* chain, xtc_handle* handle) { return Ip4tc()->iptc_builtin(chain, handle) != 0; }
     static const char* Policy(const char* chain, xtc_handle* handle)
     {
         xt_counters counters{};
-        return iptc_get_policy(chain, &counters, handle);
+        return Ip4tc()->iptc_get_policy(chain, &counters, handle);
     }
-    static const ipt_entry* FirstRule(const char* chain, xtc_handle* handle) { return iptc_first_rule(chain, handle); }
-    static const ipt_entry* NextRule(const ipt_entry* rule, xtc_handle* handle) { return iptc_next_rule(rule, handle); }
-    static const char* Target(const ipt_entry* rule, xtc_handle* handle) { return iptc_get_target(rule, handle); }
+    static const ipt_entry* FirstRule(const char* chain, xtc_handle* handle) { return Ip4tc()->iptc_first_rule(chain, handle); }
+    static const ipt_entry* NextRule(const ipt_entry* rule, xtc_handle* handle) { return Ip4tc()->iptc_next_rule(rule, handle); }
+    static const char* Target(const ipt_entry* rule, xtc_handle* handle) { return Ip4tc()->iptc_get_target(rule, handle); }
 };
 
 struct Ipv6Table {
     static constexpr const char* kNames = "/proc/thread-self/net/ip6_tables_names";
-    static xtc_handle* Init(const char* table) { return ip6tc_init(table); }
-    static void Free(xtc_handle* handle) { ip6tc_free(handle); }
-    static const char* FirstChain(xtc_handle* handle) { return ip6tc_first_chain(handle); }
-    static const char* NextChain(xtc_handle* handle) { return ip6tc_next_chain(handle); }
-    static bool Builtin(const char* chain, xtc_handle* handle) { return ip6tc_builtin(chain, handle) != 0; }
+    static bool Available() { return Ip6tc() != nullptr; }
+    static xtc_handle* Init(const char* table) { return Ip6tc()->ip6tc_init(table); }
+    static void Free(xtc_handle* handle) { Ip6tc()->ip6tc_free(handle); }
+    static const char* FirstChain(xtc_handle* handle) { return Ip6tc()->ip6tc_first_chain(handle); }
+    static const char* NextChain(xtc_handle* handle) { return Ip6tc()->ip6tc_next_chain(handle); }
+    static bool Builtin(const char* chain, xtc_handle* handle) { return Ip6tc()->ip6tc_builtin(chain, handle) != 0; }
     static const char* Policy(const char* chain, xtc_handle* handle)
     {
         xt_counters counters{};
-        return ip6tc_get_policy(chain, &counters, handle);
+        return Ip6tc()->ip6tc_get_policy(chain, &counters, handle);
     }
     static const ip6t_entry* FirstRule(const char* chain, xtc_handle* handle)
     {
-        return ip6tc_first_rule(chain, handle);
+        return Ip6tc()->ip6tc_first_rule(chain, handle);
     }
     static const ip6t_entry* NextRule(const ip6t_entry* rule, xtc_handle* handle)
     {
-        return ip6tc_next_rule(rule, handle);
+        return Ip6tc()->ip6tc_next_rule(rule, handle);
     }
-    static const char* Target(const ip6t_entry* rule, xtc_handle* handle) { return ip6tc_get_target(rule, handle); }
+    static const char* Target(const ip6t_entry* rule, xtc_handle* handle) { return Ip6tc()->ip6tc_get_target(rule, handle); }
 };
 
 LegacyRead::Outcome OutcomeOfErrno(int error)
@@ -89,6 +102,10 @@ LegacyRead ReadTable()
     }
     if (!NamesFilterTable(listing)) {
         read.outcome = LegacyRead::Outcome::Absent;
+        return read;
+    }
+    if (!Table::Available()) {
+        read.outcome = LegacyRead::Outcome::Failed;  // a table is there, but no library to read it
         return read;
     }
     xtc_handle* handle = Table::Init("filter");

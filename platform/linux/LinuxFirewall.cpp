@@ -13,6 +13,7 @@
 #include "platform/FirewallObjects.h"
 #include "platform/linux/FirewallRuleset.h"
 #include "platform/linux/LegacyFilter.h"
+#include "platform/linux/SharedLibrary.h"
 
 namespace sys {
 
@@ -122,8 +123,14 @@ bool MayAdministerNetwork()
     return (data[CAP_NET_ADMIN / 32].effective & (1u << (CAP_NET_ADMIN % 32))) != 0;
 }
 
+// libnftables is opened at the first check of the firewall.
+#define NFTABLES_CALLS(X)                                                                          \
+    X(nft_ctx_new) X(nft_ctx_free) X(nft_ctx_output_set_flags) X(nft_ctx_buffer_output) X(nft_ctx_buffer_error) \
+    X(nft_run_cmd_from_buffer) X(nft_ctx_get_output_buffer) X(nft_ctx_get_error_buffer)
+KESTROVE_LIBRARY_CALLS(NftablesCalls, Nftables, KESTROVE_SONAME_NFTABLES, NFTABLES_CALLS)
+
 struct ContextFree {
-    void operator()(nft_ctx* context) const { nft_ctx_free(context); }
+    void operator()(nft_ctx* context) const { Nftables()->nft_ctx_free(context); }
 };
 
 }  // namespace
@@ -135,17 +142,21 @@ RulesetRead ReadNftRuleset()
         read.outcome = RulesetRead::Outcome::AccessDenied;
         return read;
     }
-    const std::unique_ptr<nft_ctx, ContextFree> context(nft_ctx_new(NFT_CTX_DEFAULT));
+    const NftablesCalls* const nft = Nftables();
+    if (nft == nullptr) {
+        return read;  // failed: the ruleset cannot be read without the library
+    }
+    const std::unique_ptr<nft_ctx, ContextFree> context(nft->nft_ctx_new(NFT_CTX_DEFAULT));
     if (!context) {
         return read;
     }
-    nft_ctx_output_set_flags(context.get(), NFT_CTX_OUTPUT_JSON);
-    if (nft_ctx_buffer_output(context.get()) != 0 || nft_ctx_buffer_error(context.get()) != 0) {
+    nft->nft_ctx_output_set_flags(context.get(), NFT_CTX_OUTPUT_JSON);
+    if (nft->nft_ctx_buffer_output(context.get()) != 0 || nft->nft_ctx_buffer_error(context.get()) != 0) {
         return read;
     }
-    const int result = nft_run_cmd_from_buffer(context.get(), "list ruleset");
-    const char* output = nft_ctx_get_output_buffer(context.get());
-    const char* error = nft_ctx_get_error_buffer(context.get());
+    const int result = nft->nft_run_cmd_from_buffer(context.get(), "list ruleset");
+    const char* output = nft->nft_ctx_get_output_buffer(context.get());
+    const char* error = nft->nft_ctx_get_error_buffer(context.get());
     if (result == 0 && output != nullptr) {
         read.outcome = RulesetRead::Outcome::Read;
         read.json = output;

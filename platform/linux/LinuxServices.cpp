@@ -11,19 +11,38 @@
 
 #include "platform/Utf8.h"
 #include "platform/linux/ServiceUnits.h"
+#include "platform/linux/SharedLibrary.h"
 
 namespace sys {
 
 namespace {
 
+// libsystemd is opened at the first question to the service manager.
+#define SYSTEMD_CALLS(X)                                                                          \
+    X(sd_bus_call_method) \
+    X(sd_bus_error_free) \
+    X(sd_bus_flush_close_unref) \
+    X(sd_bus_get_property_trivial) \
+    X(sd_bus_message_enter_container) \
+    X(sd_bus_message_exit_container) \
+    X(sd_bus_message_read) \
+    X(sd_bus_message_unref) \
+    X(sd_bus_new) \
+    X(sd_bus_open_system) \
+    X(sd_bus_set_address) \
+    X(sd_bus_set_bus_client) \
+    X(sd_bus_set_method_call_timeout) \
+    X(sd_bus_start)
+KESTROVE_LIBRARY_CALLS(SystemdCalls, Systemd, KESTROVE_SONAME_SYSTEMD, SYSTEMD_CALLS)
+
 constexpr const char* kSystemd = "org.freedesktop.systemd1";
 constexpr std::uint64_t kCallTimeoutMicroseconds = 10'000'000;
 
 struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+    void operator()(sd_bus* bus) const { Systemd()->sd_bus_flush_close_unref(bus); }
 };
 struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+    void operator()(sd_bus_message* message) const { Systemd()->sd_bus_message_unref(message); }
 };
 using BusPtr = std::unique_ptr<sd_bus, BusUnref>;
 using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
@@ -31,7 +50,7 @@ using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
 class CBusError {
 public:
     CBusError() = default;
-    ~CBusError() { sd_bus_error_free(&m_error); }
+    ~CBusError() { Systemd()->sd_bus_error_free(&m_error); }
     CBusError(const CBusError&) = delete;
     CBusError& operator=(const CBusError&) = delete;
     sd_bus_error* Get() { return &m_error; }
@@ -45,37 +64,42 @@ DWORD ErrorOfConnection(int result)
     return result == -EACCES || result == -EPERM ? ERROR_ACCESS_DENIED : RPC_S_SERVER_UNAVAILABLE;
 }
 
+// Every other call here is made on a bus that Connect gave, so with libsystemd open.
 int Connect(const std::string& address, BusPtr& bus)
 {
+    if (Systemd() == nullptr) {
+        return -ENOSYS;  // the service manager cannot be reached without it
+    }
     sd_bus* made = nullptr;
     int result = 0;
     if (address.empty()) {
-        result = sd_bus_open_system(&made);
+        result = Systemd()->sd_bus_open_system(&made);
         bus.reset(made);
         return result;
     }
-    result = sd_bus_new(&made);
+    result = Systemd()->sd_bus_new(&made);
     bus.reset(made);
     if (result < 0) {
         return result;
     }
-    if ((result = sd_bus_set_address(made, address.c_str())) < 0 || (result = sd_bus_set_bus_client(made, 1)) < 0) {
+    if ((result = Systemd()->sd_bus_set_address(made, address.c_str())) < 0 ||
+        (result = Systemd()->sd_bus_set_bus_client(made, 1)) < 0) {
         return result;
     }
-    return sd_bus_start(made);
+    return Systemd()->sd_bus_start(made);
 }
 
 bool SystemdIsOnTheBus(sd_bus* bus)
 {
     CBusError error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    if (Systemd()->sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "NameHasOwner", error.Get(), &raw, "s", kSystemd) < 0) {
         return false;
     }
     const MessagePtr reply(raw);
     int owned = 0;
-    return sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
+    return Systemd()->sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
 
 struct Unit {
@@ -90,12 +114,12 @@ bool ListServiceUnits(sd_bus* bus, std::vector<Unit>& units)
 {
     CBusError error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, kSystemd, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+    if (Systemd()->sd_bus_call_method(bus, kSystemd, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
                            "ListUnits", error.Get(), &raw, "") < 0) {
         return false;
     }
     const MessagePtr reply(raw);
-    if (sd_bus_message_enter_container(reply.get(), SD_BUS_TYPE_ARRAY, "(ssssssouso)") < 0) {
+    if (Systemd()->sd_bus_message_enter_container(reply.get(), SD_BUS_TYPE_ARRAY, "(ssssssouso)") < 0) {
         return false;
     }
     for (;;) {
@@ -109,7 +133,7 @@ bool ListServiceUnits(sd_bus* bus, std::vector<Unit>& units)
         std::uint32_t jobId = 0;
         const char* jobType = nullptr;
         const char* jobPath = nullptr;
-        const int result = sd_bus_message_read(reply.get(), "(ssssssouso)", &name, &description, &loadState,
+        const int result = Systemd()->sd_bus_message_read(reply.get(), "(ssssssouso)", &name, &description, &loadState,
                                                &activeState, &subState, &following, &path, &jobId, &jobType, &jobPath);
         if (result < 0) {
             return false;
@@ -122,7 +146,7 @@ bool ListServiceUnits(sd_bus* bus, std::vector<Unit>& units)
             units.push_back({name, description, activeState, path});
         }
     }
-    sd_bus_message_exit_container(reply.get());
+    Systemd()->sd_bus_message_exit_container(reply.get());
     return true;
 }
 
@@ -130,7 +154,7 @@ DWORD MainProcessOf(sd_bus* bus, const std::string& path)
 {
     CBusError error;
     std::uint32_t pid = 0;
-    if (sd_bus_get_property_trivial(bus, kSystemd, path.c_str(), "org.freedesktop.systemd1.Service", "MainPID",
+    if (Systemd()->sd_bus_get_property_trivial(bus, kSystemd, path.c_str(), "org.freedesktop.systemd1.Service", "MainPID",
                                     error.Get(), 'u', &pid) < 0) {
         return 0;
     }
@@ -178,7 +202,7 @@ DWORD CLinuxServices::Open(LPCWSTR machineName, LPCWSTR databaseName, DWORD acce
     if (result < 0) {
         return ErrorOfConnection(result);
     }
-    sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutMicroseconds);
+    Systemd()->sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutMicroseconds);
     if (!SystemdIsOnTheBus(bus.get())) {
         return RPC_S_SERVER_UNAVAILABLE;
     }

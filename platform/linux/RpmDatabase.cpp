@@ -13,10 +13,20 @@
 #include <mutex>
 
 #include "platform/linux/DpkgParsers.h"
+#include "platform/linux/SharedLibrary.h"
 
 namespace sys {
 
 namespace {
+
+// librpm is opened at the first question to an rpm database: most machines have none.
+#define RPM_CALLS(X)                                                                                              \
+    X(rpmlogSetMask)                                                                                              \
+    X(rpmReadConfigFiles)                                                                                         \
+    X(headerGetString)                                                                                            \
+    X(rpmtsCreate) X(rpmtsFree) X(rpmtsSetVSFlags) X(rpmtsSetRootDir) X(rpmtsOpenDB) X(rpmPushMacro) X(rpmPopMacro) \
+    X(rpmtsInitIterator) X(rpmdbNextIterator) X(rpmdbFreeIterator)
+KESTROVE_LIBRARY_CALLS(RpmCalls, Rpm, KESTROVE_SONAME_RPM, RPM_CALLS)
 
 // librpm's configuration is process-wide: read once, and kept to the end.
 bool ConfigureOnce()
@@ -24,16 +34,19 @@ bool ConfigureOnce()
     static std::once_flag once;
     static bool configured = false;
     std::call_once(once, [] {
+        if (Rpm() == nullptr) {
+            return;
+        }
         // librpm reports on standard error; a listing shows no such messages.
-        rpmlogSetMask(RPMLOG_UPTO(RPMLOG_CRIT));
-        configured = rpmReadConfigFiles(nullptr, nullptr) == 0;
+        Rpm()->rpmlogSetMask(RPMLOG_UPTO(RPMLOG_CRIT));
+        configured = Rpm()->rpmReadConfigFiles(nullptr, nullptr) == 0;
     });
     return configured;
 }
 
 std::string Text(Header header, rpmTagVal tag)
 {
-    const char* value = headerGetString(header, tag);
+    const char* value = Rpm()->headerGetString(header, tag);
     return value != nullptr ? value : "";
 }
 
@@ -42,7 +55,7 @@ std::string Text(Header header, rpmTagVal tag)
 CRpmDatabase::~CRpmDatabase()
 {
     if (m_transactionSet != nullptr) {
-        rpmtsFree(m_transactionSet);
+        Rpm()->rpmtsFree(m_transactionSet);
     }
 }
 
@@ -51,19 +64,19 @@ bool CRpmDatabase::Open(const std::string& root, const std::string& databasePath
     if (m_transactionSet != nullptr || !ConfigureOnce()) {
         return false;
     }
-    rpmts set = rpmtsCreate();
+    rpmts set = Rpm()->rpmtsCreate();
     if (set == nullptr) {
         return false;
     }
     // Installed headers are read, not verified: that is rpm --verify's work.
-    rpmtsSetVSFlags(set, _RPMVSF_NOSIGNATURES | _RPMVSF_NODIGESTS);
-    rpmtsSetRootDir(set, root.c_str());
+    Rpm()->rpmtsSetVSFlags(set, _RPMVSF_NOSIGNATURES | _RPMVSF_NODIGESTS);
+    Rpm()->rpmtsSetRootDir(set, root.c_str());
     // The path is taken when the database opens; the macro is ours only for that.
-    rpmPushMacro(nullptr, "_dbpath", nullptr, databasePath.c_str(), RMIL_CMDLINE);
-    const int opened = rpmtsOpenDB(set, O_RDONLY);
-    rpmPopMacro(nullptr, "_dbpath");
+    Rpm()->rpmPushMacro(nullptr, "_dbpath", nullptr, databasePath.c_str(), RMIL_CMDLINE);
+    const int opened = Rpm()->rpmtsOpenDB(set, O_RDONLY);
+    Rpm()->rpmPopMacro(nullptr, "_dbpath");
     if (opened != 0) {
-        rpmtsFree(set);
+        Rpm()->rpmtsFree(set);
         return false;
     }
     m_transactionSet = set;
@@ -75,12 +88,12 @@ std::optional<PackageTexts> CRpmDatabase::Owner(const std::string& path) const
     if (m_transactionSet == nullptr) {
         return std::nullopt;
     }
-    rpmdbMatchIterator match = rpmtsInitIterator(m_transactionSet, RPMDBI_INSTFILENAMES, path.c_str(), 0);
+    rpmdbMatchIterator match = Rpm()->rpmtsInitIterator(m_transactionSet, RPMDBI_INSTFILENAMES, path.c_str(), 0);
     if (match == nullptr) {
         return std::nullopt;
     }
     std::optional<PackageTexts> texts;
-    if (Header header = rpmdbNextIterator(match); header != nullptr) {
+    if (Header header = Rpm()->rpmdbNextIterator(match); header != nullptr) {
         texts.emplace();
         texts->company = Text(header, RPMTAG_VENDOR);
         if (texts->company.empty()) {
@@ -88,7 +101,7 @@ std::optional<PackageTexts> CRpmDatabase::Owner(const std::string& path) const
         }
         texts->description = Text(header, RPMTAG_SUMMARY);
     }
-    rpmdbFreeIterator(match);
+    Rpm()->rpmdbFreeIterator(match);
     return texts;
 }
 

@@ -41,16 +41,23 @@ owner_of() {
     dpkg-query --search "$path" 2>/dev/null | head -n 1 | cut -d: -f1 && return
   done
 }
+# The libraries the programs open at run time (rpm, nftables, iptables, systemd) are
+# named by their sonames in the programs and found beside the C library.
 for program in kestrove-cli kestrove; do
   binary=$root/usr/bin/$program
   paths=$(ldd "$binary")
-  for soname in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do
+  opened=$(strings "$binary" | grep -oE 'lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
+  [ "$program" != kestrove-cli ] || grep -qx 'libnftables\.so\.[0-9]*' <<<"$opened" ||
+    fail "$program names no libnftables soname to open: $opened"
+  for soname in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }') $opened; do
     library=$(awk -v soname="$soname" '$1 == soname && $2 == "=>" { print $3 }' <<<"$paths")
+    libc=$(awk '$1 == "libc.so.6" && $2 == "=>" { print $3 }' <<<"$paths")
+    [ -n "$library" ] || library=$(dirname "$libc")/$soname
     owner=$(owner_of "$library")
     if [ -z "$owner" ]; then
-      fail "no package owns $soname ($library), which $program links"
+      fail "no package owns $soname ($library), which $program links or opens"
     elif ! sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$owner"; then
-      fail "$program links $soname of $owner, which Depends does not name: $depends"
+      fail "$program links or opens $soname of $owner, which Depends does not name: $depends"
     fi
   done
 done
