@@ -194,6 +194,7 @@ bool CKestrove::FirstProcess(CProcessEntry& record)
     if (m_emulatedProcesses != nullptr) {
         return EmulatedStep(true, record);
     }
+    m_versionTexts.clear();
     return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
 }
 
@@ -231,7 +232,7 @@ bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
         return false;
     }
     if (HasOption(EngineOption::VersionInfo)) {
-        ReadVersionTexts(record.fileName, record.companyName, record.fileDescription);
+        ReadVersionTextsOnce(record.fileName, record.companyName, record.fileDescription);
     }
     return true;
 }
@@ -450,7 +451,7 @@ void CKestrove::FillModuleFromSnapshot(CModuleEntry& module)
 {
     CopyText(module.fileName, FieldText(m_moduleEntry32.szExePath));
     if (HasOption(EngineOption::VersionInfo)) {
-        ReadVersionTexts(module.fileName, module.companyName, module.fileDescription);
+        ReadVersionTextsOnce(module.fileName, module.companyName, module.fileDescription);
     }
 }
 
@@ -532,7 +533,7 @@ bool CKestrove::ReadModuleByHandle(DWORD processId, HMODULE moduleHandle, CModul
         CopyText(module.fileName, kErrorText);
     }
     if (HasOption(EngineOption::VersionInfo)) {
-        ReadVersionTexts(module.fileName, module.companyName, module.fileDescription);
+        ReadVersionTextsOnce(module.fileName, module.companyName, module.fileDescription);
     }
     return true;
 }
@@ -549,6 +550,27 @@ void CKestrove::ReadVersionTexts(const wchar_t* path, std::wstring& company, std
         company.clear();
         description.clear();
     }
+}
+
+void CKestrove::ReadVersionTextsOnce(const wchar_t* path, std::wstring& company, std::wstring& description)
+{
+    // Walks of single steps, with no listing around them, start afresh now and then.
+    constexpr std::size_t kMaxKept = 4096;
+    if (path == nullptr) {
+        ReadVersionTexts(path, company, description);
+        return;
+    }
+    const auto known = m_versionTexts.find(path);
+    if (known != m_versionTexts.end()) {
+        company = known->second.first;
+        description = known->second.second;
+        return;
+    }
+    ReadVersionTexts(path, company, description);
+    if (m_versionTexts.size() >= kMaxKept) {
+        m_versionTexts.clear();
+    }
+    m_versionTexts.emplace(path, std::make_pair(company, description));
 }
 
 void CKestrove::ReadMemoryCounters(HANDLE process, CProcessEntry& record)

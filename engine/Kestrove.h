@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/ScopedHandle.h"
@@ -117,6 +119,10 @@ public:
     bool NextModule(DWORD processId, CModuleEntry& module);
     bool ReadModuleByHandle(DWORD processId, HMODULE moduleHandle, CModuleEntry& module);
     static void ReadVersionTexts(const wchar_t* path, std::wstring& company, std::wstring& description);
+    // The same, read once per file in a listing: a thousand processes of one program,
+    // and the same libraries in every process, ask for one file's texts again and
+    // again. A new listing (FirstProcess) reads each file afresh.
+    void ReadVersionTextsOnce(const wchar_t* path, std::wstring& company, std::wstring& description);
     void ReadMemoryCounters(HANDLE process, CProcessEntry& record);
     void ReadProcessDetails(HANDLE process, CProcessEntry& record);
 
@@ -174,4 +180,6 @@ private:
     ModuleStepFn m_module32Next = nullptr;
     std::uint32_t m_options = 0;
     const EmulatedProcessList* m_emulatedProcesses = nullptr;  // null: the live system
+    // The version texts read in this listing: company and description by path.
+    std::unordered_map<std::wstring, std::pair<std::wstring, std::wstring>> m_versionTexts;
 };

@@ -92,6 +92,7 @@ public:
         m_versions.SetVersionResource(std::move(path), std::move(resource));
     }
     void SetUserLanguage(LANGID language) { m_versions.SetUserLanguage(language); }  // default 0x0409
+    int VersionLoadsOf(const std::wstring& path) const { return m_versions.LoadsOf(path); }
     LANGID GetUserDefaultLangID() override { return m_versions.UserLanguage(); }
 
 protected:

@@ -18,6 +18,9 @@ void CFakeVersions::SetVersionResource(std::wstring path, std::vector<std::uint8
 DWORD CFakeVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource) const
 {
     resource.clear();
+    if (path != nullptr) {
+        ++m_loads[path];
+    }
     const auto found = path == nullptr ? m_entries.end() : m_entries.find(std::wstring_view(path));
     if (found == m_entries.end()) {
         return ERROR_FILE_NOT_FOUND;

@@ -26,6 +26,13 @@ public:
     // set by neither call is a missing file. Paths compare exactly.
     DWORD Load(LPCWSTR path, std::vector<std::uint8_t>& resource) const;
 
+    // How many times the version calls have read the file at path.
+    int LoadsOf(const std::wstring& path) const
+    {
+        const auto found = m_loads.find(path);
+        return found == m_loads.end() ? 0 : found->second;
+    }
+
 private:
     struct Entry {
         bool isFile = false;
@@ -33,6 +40,7 @@ private:
     };
 
     std::map<std::wstring, Entry, std::less<>> m_entries;
+    mutable std::map<std::wstring, int, std::less<>> m_loads;
     LANGID m_userLanguage = 0x0409;
 };
 

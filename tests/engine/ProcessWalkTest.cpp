@@ -484,6 +484,44 @@ TEST_F(Walks, VersionTextsOfEveryExecutableAndModule)
     ExpectAllReleased();
 }
 
+// A thousand processes of one program, or one library in every process, read that
+// file's texts once a listing; the next listing reads it afresh, so a file changed in
+// between shows its new texts.
+TEST_F(Walks, VersionTextsReadOnceAFilePerListingAndAfreshInTheNext)
+{
+    const std::wstring ntdll = L"C:\\Windows\\System32\\ntdll.dll";
+    m_fake.SetVersionResource(kExplorer, VersionResource(L"Microsoft Corporation", L"Windows Explorer"));
+    m_fake.SetVersionResource(ntdll, VersionResource(L"Microsoft Corporation", L"NT Layer DLL"));
+    for (DWORD id = 1200; id < 1210; ++id) {
+        Processes().Add(id, kExplorer).AddModule(ntdll);
+    }
+    for (std::int32_t method : {EnumMethod::Psapi, EnumMethod::Toolhelp}) {
+        CKestrove engine;
+        engine.ChooseBackEnd(method);
+        engine.SetOption(EngineOption::VersionInfo | EngineOption::Modules, 1);
+        const int explorerBefore = m_fake.VersionLoadsOf(kExplorer);
+        const int ntdllBefore = m_fake.VersionLoadsOf(ntdll);
+        std::vector<Seen> seen = Walk(engine);
+        ASSERT_EQ(seen.size(), 10u) << method;
+        // One read is the size call and the data call of one file.
+        EXPECT_EQ(m_fake.VersionLoadsOf(kExplorer) - explorerBefore, 2) << method;
+        EXPECT_EQ(m_fake.VersionLoadsOf(ntdll) - ntdllBefore, 2) << method;
+        for (const Seen& s : seen) {
+            EXPECT_EQ(s.description, L"Windows Explorer") << method;
+            EXPECT_EQ(s.moduleCompanies, (std::vector<std::wstring>{L"Microsoft Corporation", L"Microsoft Corporation"}))
+                << method;
+        }
+
+        m_fake.SetVersionResource(kExplorer, VersionResource(L"Vendor", L"Updated Explorer"));
+        seen = Walk(engine);
+        ASSERT_EQ(seen.size(), 10u) << method;
+        EXPECT_EQ(seen.back().company, L"Vendor") << method;
+        EXPECT_EQ(seen.back().description, L"Updated Explorer") << method;
+        m_fake.SetVersionResource(kExplorer, VersionResource(L"Microsoft Corporation", L"Windows Explorer"));
+    }
+    ExpectAllReleased();
+}
+
 TEST_F(Walks, VersionTextsUntouchedWithoutTheOption)
 {
     m_fake.SetVersionResource(kExplorer, VersionResource(L"Microsoft Corporation", L"Windows Explorer"));
