@@ -143,6 +143,32 @@ void BM_AllFilesFromNothing(benchmark::State& state)
     state.counters["owned"] = found;
 }
 
+// The same with the index kept between runs, as the programs keep it: every run but the
+// first after a change of the database reads the saved index instead.
+void BM_AllFilesFromTheKeptIndex(benchmark::State& state)
+{
+    char directory[] = "/tmp/kestrove-bench-cache-XXXXXX";
+    if (::mkdtemp(directory) == nullptr) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    sys::PackageSources sources;
+    sources.cacheDirectory = directory;
+    {
+        sys::CPackageOwners warm(sources);
+        warm.Owner("/");
+    }
+    int found = 0;
+    for (auto _ : state) {
+        sys::CPackageOwners owners(sources);
+        found = OwnedCount(owners);
+    }
+    state.counters["files"] = static_cast<double>(Files().size());
+    state.counters["owned"] = found;
+    ::unlink((std::string(directory) + "/dpkg-owners").c_str());
+    ::rmdir(directory);
+}
+
 void BM_DpkgSearchAllFiles(benchmark::State& state)
 {
     int found = 0;
@@ -161,6 +187,7 @@ void BM_DpkgSearchAllFiles(benchmark::State& state)
 BENCHMARK(BM_FirstLookup)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EachFurtherFile)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_AllFilesFromNothing)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_AllFilesFromTheKeptIndex)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DpkgSearchAllFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 BENCHMARK_MAIN();

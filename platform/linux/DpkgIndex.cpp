@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/linux/CacheFile.h"
 #include "platform/linux/DpkgParsers.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/PathHash.h"
@@ -120,7 +121,231 @@ private:
     std::size_t m_size = 0;
 };
 
+// The saved index: a header, the state it was read in, its tables, and a checksum of
+// all that comes before it. Integers are in the machine's own order: the file is for
+// this machine alone, and a file from another fails the header.
+constexpr char kCacheMagic[8] = {'K', 'S', 'D', 'P', 'K', 'G', 'I', 'X'};
+constexpr std::uint32_t kCacheFormat = 1;
+constexpr std::uint32_t kByteOrderMark = 0x01020304;
+constexpr std::size_t kMaxCacheSize = std::size_t{256} << 20;
+
+class CCacheWriter {
+public:
+    void Bytes(const void* data, std::size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
+    template <typename Integer>
+    void Number(Integer value)
+    {
+        Bytes(&value, sizeof value);
+    }
+    void Text(std::string_view text)
+    {
+        Number(static_cast<std::uint32_t>(text.size()));
+        Bytes(text.data(), text.size());
+    }
+    std::string& Result() { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+// Reads what a CCacheWriter wrote; every read fails, and keeps failing, past the end.
+class CCacheReader {
+public:
+    explicit CCacheReader(std::string_view bytes) : m_bytes(bytes) {}
+    bool Bytes(void* data, std::size_t size)
+    {
+        if (size > m_bytes.size()) {
+            m_bytes = {};
+            m_failed = true;
+            return false;
+        }
+        std::memcpy(data, m_bytes.data(), size);
+        m_bytes.remove_prefix(size);
+        return true;
+    }
+    template <typename Integer>
+    bool Number(Integer& value)
+    {
+        return Bytes(&value, sizeof value);
+    }
+    bool Text(std::string& text)
+    {
+        std::uint32_t size = 0;
+        if (!Number(size) || size > m_bytes.size()) {
+            m_failed = true;
+            return false;
+        }
+        text.assign(m_bytes.data(), size);
+        m_bytes.remove_prefix(size);
+        return true;
+    }
+    // Whether count items of at least itemSize bytes each can still be there.
+    bool Holds(std::uint64_t count, std::size_t itemSize) const { return count <= m_bytes.size() / itemSize; }
+    bool Failed() const { return m_failed; }
+    std::size_t Left() const { return m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    bool m_failed = false;
+};
+
+// A checksum of bytes, eight at a time: it catches a file damaged on disk or cut
+// short, not one forged (a forger would have to be the user, who owns the file).
+std::uint64_t Checksum(std::string_view bytes)
+{
+    std::uint64_t sum = 0x9E3779B97F4A7C15u ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        sum = (sum ^ word) * 0x100000001B3u;
+        sum ^= sum >> 29;
+    }
+    for (; at < bytes.size(); ++at) {
+        sum = (sum ^ static_cast<unsigned char>(bytes[at])) * 0x100000001B3u;
+    }
+    return sum;
+}
+
+void AppendStamp(CCacheWriter& state, int directory, const char* name)
+{
+    struct stat status {};
+    if (::fstatat(directory, name, &status, 0) != 0) {
+        state.Number(std::int32_t{-1});
+        state.Number(static_cast<std::int32_t>(errno));
+        return;
+    }
+    state.Number(std::int32_t{0});
+    for (const std::int64_t field :
+         {static_cast<std::int64_t>(status.st_dev), static_cast<std::int64_t>(status.st_ino),
+          static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+          static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+          static_cast<std::int64_t>(status.st_ctim.tv_nsec)}) {
+        state.Number(field);
+    }
+}
+
 }  // namespace
+
+std::string CDpkgIndex::StateOf(int admin, const std::string& directory) const
+{
+    CCacheWriter state;
+    state.Text(directory);
+    state.Number(static_cast<std::uint32_t>(m_merge.Aliases().size()));
+    for (const CUsrMerge::Alias& alias : m_merge.Aliases()) {
+        state.Text(alias.first);
+        state.Text(alias.second);
+    }
+    // The status file is replaced at every change; the info directory changes as lists
+    // are renamed into place or removed.
+    for (const char* name : {"status", "info", "diversions"}) {
+        AppendStamp(state, admin, name);
+    }
+    return std::move(state.Result());
+}
+
+std::string CDpkgIndex::Saved(const std::string& state) const
+{
+    CCacheWriter out;
+    out.Bytes(kCacheMagic, sizeof kCacheMagic);
+    out.Number(kCacheFormat);
+    out.Number(kByteOrderMark);
+    out.Text(state);
+    out.Number(static_cast<std::uint32_t>(m_packages.size()));
+    for (const Package& package : m_packages) {
+        out.Text(package.name);
+        out.Text(package.texts.company);
+        out.Text(package.texts.description);
+    }
+    out.Number(static_cast<std::uint32_t>(m_diversions.size()));
+    for (const Diversion& diversion : m_diversions) {
+        out.Number(diversion.from);
+        out.Number(diversion.to);
+        out.Text(diversion.holder);
+    }
+    out.Number(static_cast<std::int32_t>(m_shift));
+    out.Number(static_cast<std::uint64_t>(m_groups.size()));
+    out.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
+    out.Number(static_cast<std::uint64_t>(m_paths.size()));
+    out.Bytes(m_paths.data(), m_paths.size() * sizeof m_paths[0]);
+    out.Number(Checksum(out.Result()));
+    return std::move(out.Result());
+}
+
+bool CDpkgIndex::Restore(std::string_view saved, const std::string& state)
+{
+    std::uint64_t sum = 0;
+    if (saved.size() < sizeof sum) {
+        return false;
+    }
+    std::memcpy(&sum, saved.data() + saved.size() - sizeof sum, sizeof sum);
+    saved.remove_suffix(sizeof sum);
+    if (Checksum(saved) != sum) {
+        return false;
+    }
+    CCacheReader in(saved);
+    char magic[sizeof kCacheMagic] = {};
+    std::uint32_t format = 0;
+    std::uint32_t byteOrder = 0;
+    std::string savedState;
+    if (!in.Bytes(magic, sizeof magic) || std::memcmp(magic, kCacheMagic, sizeof magic) != 0 ||
+        !in.Number(format) || format != kCacheFormat || !in.Number(byteOrder) || byteOrder != kByteOrderMark ||
+        !in.Text(savedState) || savedState != state) {
+        return false;
+    }
+    std::uint32_t packages = 0;
+    if (!in.Number(packages) || packages > kPackageMask + 1 || !in.Holds(packages, 3 * sizeof(std::uint32_t))) {
+        return false;
+    }
+    m_packages.resize(packages);
+    for (Package& package : m_packages) {
+        in.Text(package.name);
+        in.Text(package.texts.company);
+        in.Text(package.texts.description);
+    }
+    std::uint32_t diversions = 0;
+    if (!in.Number(diversions) || !in.Holds(diversions, 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t))) {
+        return false;
+    }
+    m_diversions.resize(diversions);
+    for (Diversion& diversion : m_diversions) {
+        in.Number(diversion.from);
+        in.Number(diversion.to);
+        in.Text(diversion.holder);
+    }
+    // The tables must have the shape that Listers walks: one more group start than
+    // groups, rising from 0 to the number of paths, and every path naming a package.
+    std::int32_t shift = 0;
+    std::uint64_t groups = 0;
+    if (!in.Number(shift) || shift < 64 - 30 || shift > 63 || !in.Number(groups) ||
+        groups != (std::uint64_t{1} << (64 - shift)) + 1 || !in.Holds(groups, sizeof(std::uint32_t))) {
+        return false;
+    }
+    m_shift = shift;
+    m_groups.resize(groups);
+    in.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
+    std::uint64_t paths = 0;
+    if (in.Failed() || !in.Number(paths) || paths != in.Left() / sizeof(std::uint64_t) ||
+        in.Left() % sizeof(std::uint64_t) != 0) {
+        return false;
+    }
+    m_paths.resize(paths);
+    in.Bytes(m_paths.data(), m_paths.size() * sizeof m_paths[0]);
+    if (in.Failed() || m_groups.front() != 0 || m_groups.back() != paths) {
+        return false;
+    }
+    for (std::size_t g = 1; g < m_groups.size(); ++g) {
+        if (m_groups[g] < m_groups[g - 1]) {
+            return false;
+        }
+    }
+    for (const std::uint64_t entry : m_paths) {
+        if ((entry & kPackageMask) >= packages) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::uint64_t CDpkgIndex::HashOf(std::string_view path, std::string& scratch) const
 {
@@ -134,24 +359,55 @@ std::uint64_t CDpkgIndex::HashOf(std::string_view path, std::string& scratch) co
     return PathHash(path);
 }
 
-bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge)
+bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile)
 {
     m_merge = std::move(merge);
-    m_packages.clear();
-    m_paths.clear();
-    m_groups.assign(3, 0);
-    m_shift = 63;
-    m_diversions.clear();
+    m_fromCache = false;
+    const auto clear = [this] {
+        m_packages.clear();
+        m_paths.clear();
+        m_groups.assign(3, 0);
+        m_shift = 63;
+        m_diversions.clear();
+    };
+    clear();
 
     CFileDescriptor admin(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!admin.Valid()) {
+        return false;
+    }
+    // The state is taken before the database is read: a change made while it is being
+    // read then shows at the next run, which reads it afresh.
+    const std::string state = cacheFile.empty() ? std::string() : StateOf(admin.Get(), directory);
+    if (!cacheFile.empty()) {
+        if (const std::optional<std::string> saved = ReadCacheFile(cacheFile, kMaxCacheSize)) {
+            if (Restore(*saved, state)) {
+                m_fromCache = true;
+                return true;
+            }
+            clear();
+        }
+    }
+    if (!Read(admin.Get())) {
+        clear();
+        return false;
+    }
+    if (!cacheFile.empty()) {
+        ReplaceCacheFile(cacheFile, Saved(state));  // a run without it only reads again
+    }
+    return true;
+}
+
+bool CDpkgIndex::Read(int adminDirectory)
+{
     CReadBuffer buffer;
-    const std::optional<std::string_view> status = admin.Valid() ? buffer.Read(admin.Get(), "status", true) : std::nullopt;
+    const std::optional<std::string_view> status = buffer.Read(adminDirectory, "status", true);
     if (!status) {
         return false;
     }
     std::vector<DpkgPackage> packages = ParseDpkgStatus(*status);
 
-    CFileDescriptor info(::openat(admin.Get(), "info", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CFileDescriptor info(::openat(adminDirectory, "info", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // Packages list some 150 paths each on a desktop; room that is never written costs
     // no memory, while growing step by step copies the table again and again.
     std::vector<std::uint64_t> listed;
@@ -233,7 +489,7 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge)
     }
     m_groups[0] = 0;
 
-    if (const std::optional<std::string_view> diversions = buffer.Read(admin.Get(), "diversions")) {
+    if (const std::optional<std::string_view> diversions = buffer.Read(adminDirectory, "diversions")) {
         for (const DpkgDiversion& diversion : ParseDpkgDiversions(*diversions)) {
             m_diversions.push_back({HashOf(diversion.from, scratch), HashOf(diversion.to, scratch), diversion.holder});
         }

@@ -22,7 +22,15 @@ class CDpkgIndex {
 public:
     // Reads the database in directory (dpkg's admin directory, normally /var/lib/dpkg).
     // False, with an empty index, when it holds no readable status file.
-    bool Load(const std::string& directory, CUsrMerge merge);
+    // With a cache file, the index saved there is taken instead when the database has
+    // not changed since it was saved (dpkg replaces the status file and renames the
+    // lists into place at every change, so their inodes, sizes and times say so), and
+    // an index read afresh is saved there for the next run. A cache file that cannot
+    // be read, is damaged or was saved for another state is read past.
+    bool Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile = {});
+
+    // Whether the last Load took its index from the cache file.
+    bool FromCache() const { return m_fromCache; }
 
     // The package that owns the file at path, as dpkg placed it: a file diverted away
     // belongs to the diverting package (to nobody for a local diversion), and the file
@@ -44,6 +52,11 @@ private:
     };
 
     std::uint64_t HashOf(std::string_view path, std::string& scratch) const;
+    bool Read(int admin);
+    // The state of the database that an index was read from, as bytes to compare.
+    std::string StateOf(int admin, const std::string& directory) const;
+    std::string Saved(const std::string& state) const;
+    bool Restore(std::string_view saved, const std::string& state);
     // The packages that list the path of hash, in status file order.
     std::vector<std::uint32_t> Listers(std::uint64_t hash) const;
     std::size_t GroupOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
@@ -63,6 +76,7 @@ private:
     std::vector<std::uint32_t> m_groups = std::vector<std::uint32_t>(3, 0);
     int m_shift = 63;
     std::vector<Diversion> m_diversions;
+    bool m_fromCache = false;
 };
 
 }  // namespace sys

@@ -19,7 +19,7 @@ CLinuxSystem::~CLinuxSystem() = default;
 
 CLinuxSystem& NativeSystem()
 {
-    static CLinuxSystem system;
+    static CLinuxSystem system(PackageSources::OfThisMachine());
     return system;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Utf8.h"
 #include "platform/VersionBlock.h"
+#include "platform/linux/CacheFile.h"
 #include "platform/linux/DpkgIndex.h"
 #include "platform/linux/RpmDatabase.h"
 
@@ -50,6 +51,13 @@ PackageSources PackageSources::None()
     return sources;
 }
 
+PackageSources PackageSources::OfThisMachine()
+{
+    PackageSources sources;
+    sources.cacheDirectory = UserCacheDirectory();
+    return sources;
+}
+
 CPackageOwners::CPackageOwners(PackageSources sources) : m_sources(std::move(sources)) {}
 
 CPackageOwners::~CPackageOwners() = default;
@@ -65,7 +73,9 @@ void CPackageOwners::Load()
         const std::string directory = m_sources.dpkgDirectory.empty() ? Below(m_sources.root, "var/lib/dpkg")
                                                                       : m_sources.dpkgDirectory;
         auto index = std::make_unique<CDpkgIndex>();
-        if (index->Load(directory, m_merge)) {
+        const std::string cacheFile =
+            m_sources.cacheDirectory.empty() ? std::string() : m_sources.cacheDirectory + "/dpkg-owners";
+        if (index->Load(directory, m_merge, cacheFile)) {
             m_dpkg = std::move(index);
         }
     }

@@ -35,9 +35,14 @@ struct PackageSources {
     // rpm's database directory below root (as rpm's --dbpath); empty for the first of
     // usr/lib/sysimage/rpm and var/lib/rpm that holds a database.
     std::string rpmDatabase;
+    // Where the dpkg index is kept between runs (the file dpkg-owners in it); empty
+    // for none, and the index is then read from the database every run.
+    std::string cacheDirectory;
 
     // Asks no database at all.
     static PackageSources None();
+    // The machine's databases, the dpkg index kept in the user's cache directory.
+    static PackageSources OfThisMachine();
 };
 
 class CPackageOwners {

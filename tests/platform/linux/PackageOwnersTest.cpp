@@ -135,7 +135,8 @@ protected:
     CDpkgIndex m_index;
 };
 
-TEST_F(DpkgFixture, OwnersFollowTheUsrMergeAndTheDiversions)
+// The owners of the made-up database's files, asked of an index read from it.
+void ExpectOwnersOfTheMadeUpDatabase(const CDpkgIndex& index)
 {
     const std::pair<const char*, const char*> cases[] = {
         // Listed under /lib, asked for under /usr/lib as the kernel names it, and back.
@@ -164,8 +165,128 @@ TEST_F(DpkgFixture, OwnersFollowTheUsrMergeAndTheDiversions)
         {"", "-"},
     };
     for (const auto& [path, expected] : cases) {
-        EXPECT_EQ(Describe(m_index.Owner(path)), expected) << path;
+        EXPECT_EQ(Describe(index.Owner(path)), expected) << path;
     }
+}
+
+TEST_F(DpkgFixture, OwnersFollowTheUsrMergeAndTheDiversions)
+{
+    ExpectOwnersOfTheMadeUpDatabase(m_index);
+}
+
+// The index kept between runs: the made-up database copied where the tests may change
+// it, and a cache file beside it.
+class DpkgCache : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_scratch.Path().empty());
+        fs::copy(kRoot / "var/lib/dpkg", m_admin, fs::copy_options::recursive);
+    }
+
+    // Loads the index as a run would; whether it came from the cache file.
+    bool LoadFromCache(CDpkgIndex& index)
+    {
+        EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), m_cache.string()));
+        return index.FromCache();
+    }
+
+    CScratch m_scratch{"kestrove-dpkg-cache"};
+    fs::path m_admin = m_scratch.Path() / "dpkg";
+    fs::path m_cache = m_scratch.Path() / "cache" / "kestrove" / "dpkg-owners";
+};
+
+TEST_F(DpkgCache, TheSecondRunTakesTheSavedIndexWithTheSameOwners)
+{
+    CDpkgIndex first;
+    EXPECT_FALSE(LoadFromCache(first));
+    ASSERT_TRUE(fs::exists(m_cache));
+    // The user's alone: the file and the directories made for it.
+    EXPECT_EQ(fs::status(m_cache).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(m_cache.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    CDpkgIndex second;
+    EXPECT_TRUE(LoadFromCache(second));
+    EXPECT_EQ(second.PathCount(), first.PathCount());
+    ExpectOwnersOfTheMadeUpDatabase(second);
+}
+
+TEST_F(DpkgCache, AChangedDatabaseIsReadAfresh)
+{
+    CDpkgIndex index;
+    LoadFromCache(index);
+    ASSERT_TRUE(LoadFromCache(index));
+    // dpkg replaces the status file whole: a new maintainer for coreutils.
+    std::string status = ReadText(m_admin / "status");
+    const std::size_t at = status.find("Michael Stone");
+    ASSERT_NE(at, std::string::npos);
+    status.replace(at, 13, "Other Person");
+    WriteText(m_admin / "status.new", status);
+    fs::rename(m_admin / "status.new", m_admin / "status");
+    EXPECT_FALSE(LoadFromCache(index));
+    EXPECT_EQ(Describe(index.Owner("/usr/bin/ls")), "Other Person / GNU core utilities");
+    EXPECT_TRUE(LoadFromCache(index));
+    EXPECT_EQ(Describe(index.Owner("/usr/bin/ls")), "Other Person / GNU core utilities");
+
+    // A list renamed into place, as dpkg installs one, changes the info directory.
+    WriteText(m_admin / "info" / "coreutils.list-new", "/.\n/usr\n/usr/bin\n/usr/bin/only-this\n");
+    fs::rename(m_admin / "info" / "coreutils.list-new", m_admin / "info" / "coreutils.list");
+    EXPECT_FALSE(LoadFromCache(index));
+    EXPECT_EQ(Describe(index.Owner("/usr/bin/ls")), "-");
+    EXPECT_EQ(Describe(index.Owner("/usr/bin/only-this")), "Other Person / GNU core utilities");
+
+    // A diversion added.
+    WriteText(m_admin / "diversions", ReadText(m_admin / "diversions") + "/usr/bin/only-this\n/usr/bin/only-this.orig\n:\n");
+    EXPECT_FALSE(LoadFromCache(index));
+    EXPECT_EQ(Describe(index.Owner("/usr/bin/only-this")), "-");
+}
+
+TEST_F(DpkgCache, ADamagedOrForeignCacheFileIsReadPastAndReplaced)
+{
+    CDpkgIndex index;
+    LoadFromCache(index);
+    const std::string saved = ReadText(m_cache);
+    ASSERT_GT(saved.size(), 64u);
+    std::string flipped = saved;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    const std::pair<const char*, std::string> damages[] = {
+        {"empty", ""},
+        {"cut short", saved.substr(0, saved.size() / 3)},
+        {"one byte changed", flipped},
+        {"one byte more", saved + "x"},
+        {"not an index", std::string(4096, 'k')},
+    };
+    for (const auto& [what, bytes] : damages) {
+        WriteText(m_cache, bytes);
+        fs::permissions(m_cache, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(LoadFromCache(index)) << what;
+        ExpectOwnersOfTheMadeUpDatabase(index);
+        EXPECT_EQ(ReadText(m_cache), saved) << what << ": not saved anew";
+    }
+
+    // A file that others may write, or a link, is not taken even when whole.
+    fs::permissions(m_cache, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(LoadFromCache(index));
+    const fs::path elsewhere = m_scratch.Path() / "elsewhere";
+    fs::rename(m_cache, elsewhere);
+    fs::create_symlink(elsewhere, m_cache);
+    fs::permissions(elsewhere, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(LoadFromCache(index));
+    ExpectOwnersOfTheMadeUpDatabase(index);
+    EXPECT_TRUE(LoadFromCache(index));  // the link was replaced by a file of its own
+    EXPECT_FALSE(fs::is_symlink(m_cache));
+}
+
+TEST_F(DpkgCache, AnIndexSavedForAnotherDatabaseIsNotTaken)
+{
+    CDpkgIndex index;
+    LoadFromCache(index);
+    ASSERT_TRUE(LoadFromCache(index));
+    const fs::path other = m_scratch.Path() / "other";
+    fs::copy(m_admin, other, fs::copy_options::recursive);
+    EXPECT_FALSE(index.Load(other.string(), CUsrMerge::Read(kRoot.string()), m_cache.string()) && index.FromCache());
+    // Another /usr merge names other files.
+    EXPECT_FALSE(index.Load(m_admin.string(), CUsrMerge(), m_cache.string()) && index.FromCache());
 }
 
 TEST(DpkgIndex, ADirectoryWithoutAStatusFileIsNoDatabase)
