@@ -87,36 +87,49 @@ std::uint64_t CProcessImage::End() const
 
 void CProcessImage::Write(std::uint64_t address, const std::vector<std::uint8_t>& bytes)
 {
+    WriteBytes(address, bytes.data(), bytes.size());
+}
+
+void CProcessImage::WriteBytes(std::uint64_t address, const std::uint8_t* bytes, std::size_t size)
+{
     const std::uint64_t limit = End();
-    if (bytes.empty() || address >= limit) {
+    if (size == 0 || address >= limit) {
         return;
     }
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), limit - address));
-    std::vector<std::uint8_t> kept(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-    Unmap(address, kept.size());
-    m_regions.emplace(address, std::move(kept));
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - address));
+    // Within one region, as every field of a block written after the block: in place.
+    auto it = m_regions.upper_bound(address);
+    if (it != m_regions.begin()) {
+        --it;
+        const std::uint64_t offset = address - it->first;
+        if (offset <= it->second.size() && count <= it->second.size() - offset) {
+            std::memcpy(it->second.data() + offset, bytes, count);
+            return;
+        }
+    }
+    Unmap(address, count);
+    m_regions.emplace(address, std::vector<std::uint8_t>(bytes, bytes + count));
 }
 
 void CProcessImage::WriteU16(std::uint64_t address, std::uint16_t value)
 {
-    std::vector<std::uint8_t> bytes(2);
-    WriteLe16(bytes.data(), value);
-    Write(address, bytes);
+    std::uint8_t bytes[2];
+    WriteLe16(bytes, value);
+    WriteBytes(address, bytes, sizeof bytes);
 }
 
 void CProcessImage::WriteU32(std::uint64_t address, std::uint32_t value)
 {
-    std::vector<std::uint8_t> bytes(4);
-    WriteLe32(bytes.data(), value);
-    Write(address, bytes);
+    std::uint8_t bytes[4];
+    WriteLe32(bytes, value);
+    WriteBytes(address, bytes, sizeof bytes);
 }
 
 void CProcessImage::WriteU64(std::uint64_t address, std::uint64_t value)
 {
-    std::vector<std::uint8_t> bytes(8);
-    WriteLe64(bytes.data(), value);
-    Write(address, bytes);
+    std::uint8_t bytes[8];
+    WriteLe64(bytes, value);
+    WriteBytes(address, bytes, sizeof bytes);
 }
 
 void CProcessImage::Unmap(std::uint64_t address, std::size_t count)

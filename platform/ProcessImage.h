@@ -116,6 +116,7 @@ public:
 
 private:
     std::uint64_t End() const;
+    void WriteBytes(std::uint64_t address, const std::uint8_t* bytes, std::size_t size);
 
     unsigned m_addressBits;
     // Non-overlapping regions by start address.

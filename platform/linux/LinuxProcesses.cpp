@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -371,8 +371,10 @@ bool CLinuxProcesses::FillSnapshotProcess(DWORD processId, ToolhelpProcess& entr
     // Linux hands out ids in turn: an id names a new process only after the whole
     // range has been used, never between two reads in a row.
     char path[32];
-    const auto at = [&](const char* file) {
-        std::snprintf(path, sizeof(path), "%u/%s", static_cast<unsigned>(processId), file);
+    const auto [idEnd, ignored] = std::to_chars(path, path + 16, static_cast<unsigned>(processId));
+    *idEnd = '/';
+    const auto at = [&, idEnd = idEnd](const char* file) {
+        std::strcpy(idEnd + 1, file);  // at most "cmdline": 16 + 1 + 8 bytes
         return path;
     };
     if (procfs::ReadFileAt(m_procFd.Get(), at("stat"), m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok ||

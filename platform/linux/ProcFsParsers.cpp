@@ -2,6 +2,7 @@
 #include "platform/linux/ProcFsParsers.h"
 
 #include <charconv>
+#include <optional>
 #include <unordered_set>
 
 namespace sys::procfs {
@@ -110,42 +111,46 @@ bool ParseStat(std::string_view text, ProcStat& stat)
     return true;
 }
 
+namespace {
+
+// The value of the line that starts with key (its colon included), up to the line's
+// end; nothing when no line does. Only the lines asked for are looked at, found by
+// their key's first letter, not each of the sixty lines split and compared: the status
+// file of every process is read in a walk. A key inside another line's value (a
+// process named "Uid:") does not start a line.
+std::optional<std::string_view> StatusLine(std::string_view text, std::string_view key)
+{
+    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') {
+            std::string_view value = text.substr(at + key.size());
+            return value.substr(0, value.find('\n'));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool ParseStatus(std::string_view text, ProcStatus& status)
 {
     ProcStatus parsed;
-    bool hasPeak = false;
-    bool hasResident = false;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = line.substr(0, colon);
-        std::string_view value = line.substr(colon + 1);
-        if (key == "Uid") {
-            // Real, effective, saved, file system: the owner is the effective one.
-            NextField(value);
-            parsed.hasUid = ParseNumber(NextField(value), parsed.effectiveUid);
-            if (!parsed.hasUid) {
-                return false;
-            }
-        } else if (key == "VmHWM") {
-            hasPeak = ParseKilobytes(value, parsed.peakResidentBytes);
-        } else if (key == "VmRSS") {
-            hasResident = ParseKilobytes(value, parsed.residentBytes);
-        }
+    std::optional<std::string_view> uid = StatusLine(text, "Uid:");
+    if (!uid) {
+        return false;
     }
-    parsed.hasMemory = hasPeak && hasResident;
+    // Real, effective, saved, file system: the owner is the effective one.
+    NextField(*uid);
+    parsed.hasUid = ParseNumber(NextField(*uid), parsed.effectiveUid);
+    if (!parsed.hasUid) {
+        return false;
+    }
+    const std::optional<std::string_view> peak = StatusLine(text, "VmHWM:");
+    const std::optional<std::string_view> resident = StatusLine(text, "VmRSS:");
+    parsed.hasMemory = peak && resident && ParseKilobytes(*peak, parsed.peakResidentBytes) &&
+                       ParseKilobytes(*resident, parsed.residentBytes);
     if (!parsed.hasMemory) {
         parsed.peakResidentBytes = 0;
         parsed.residentBytes = 0;
-    }
-    if (!parsed.hasUid) {
-        return false;
     }
     status = parsed;
     return true;

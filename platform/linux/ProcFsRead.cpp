@@ -74,10 +74,34 @@ ProcResult ReadFileAt(int directoryFd, const char* name, std::string& buffer, st
 ProcResult ReadOpenFile(int fd, std::string& buffer, std::size_t maxBytes, ReadEnd end)
 {
     buffer.clear();
-    if (buffer.capacity() < 4096) {
-        buffer.reserve(4096);
+    // Nearly every file of a process fits a page: it is read into one on the stack and
+    // only what came is copied. Growing the buffer to read into it would zero all of
+    // its room first, for every file (and a buffer that once held a long command line
+    // keeps its room).
+    char page[4096];
+    const std::size_t firstAsk = std::min(maxBytes, sizeof page);
+    std::size_t inPage = 0;
+    while (inPage < firstAsk) {
+        const ssize_t got = ::read(fd, page + inPage, firstAsk - inPage);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return ResultOfErrno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        inPage += static_cast<std::size_t>(got);
+        if (end == ReadEnd::ShortRead && inPage < firstAsk) {
+            break;
+        }
     }
-    std::size_t used = 0;
+    buffer.assign(page, inPage);
+    if (inPage < firstAsk) {
+        return ProcResult::Ok;  // the whole file
+    }
+    std::size_t used = inPage;
     for (;;) {
         if (used == buffer.size()) {
             if (used >= maxBytes) {

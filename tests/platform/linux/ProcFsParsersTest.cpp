@@ -96,6 +96,20 @@ TEST(ProcFsStatus, KernelThreadHasNoMemoryLines)
     EXPECT_EQ(status.residentBytes, 0u);
 }
 
+// The key must start its line: a process may be named after one.
+TEST(ProcFsStatus, AKeyInsideAnotherLineIsNotThatLine)
+{
+    const std::string text =
+        "Name:\tUid:\t7\t7\t7\t7 VmRSS:\t1 kB\nUmask:\t0022\nUid:\t1000\t1001\t1002\t1003\n"
+        "VmHWM:\t     904 kB\nVmRSS:\t     896 kB\n";
+    ProcStatus status;
+    ASSERT_TRUE(sys::procfs::ParseStatus(text, status));
+    EXPECT_EQ(status.effectiveUid, 1001u);
+    EXPECT_EQ(status.residentBytes, 896u * 1024);
+    // Only a name that holds the key: no owner.
+    EXPECT_FALSE(sys::procfs::ParseStatus("Name:\tUid:\t7\t7\t7\t7\nState:\tS\n", status));
+}
+
 TEST(ProcFsStatus, WithoutUidOrWithABadOneItFails)
 {
     for (const std::string& text : {"Name:\tx\nVmRSS:\t 4 kB\n"s, ""s, "Uid:\t1000\n"s, "Uid:\t1 x 2 3\n"s}) {

@@ -52,4 +52,44 @@ TEST(ProcFsRead, LinksAreReadWholeUpToTheLongestThereIs)
     fs::remove_all(root);
 }
 
+// Files around the size of the first read (a page), read whole or cut at the limit,
+// into one buffer reused from the longest down: nothing of an earlier file may remain.
+TEST(ProcFsRead, FilesAroundAPageAreReadWholeOrCutIntoAReusedBuffer)
+{
+    const fs::path root = fs::temp_directory_path() / ("kestrove-files-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const sys::CFileDescriptor directory(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(directory.Valid());
+    // A text whose every byte says where it stands, so a shifted or stale piece shows.
+    const auto text = [](std::size_t size) {
+        std::string made(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            made[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+        }
+        return made;
+    };
+    struct Case {
+        std::size_t size;
+        std::size_t maxBytes;
+    };
+    const Case cases[] = {
+        {200000, 1u << 24}, {8193, 1u << 24}, {4097, 1u << 24}, {4096, 1u << 24}, {4095, 1u << 24},
+        {1, 1u << 24},      {0, 1u << 24},    {5000, 4096},     {5000, 10},       {100000, 6000},
+        {4096, 4096},       {300, 4096},
+    };
+    std::string buffer;
+    for (const sys::procfs::ReadEnd end : {sys::procfs::ReadEnd::EndOfFile, sys::procfs::ReadEnd::ShortRead}) {
+        for (const Case& c : cases) {
+            const std::string content = text(c.size);
+            std::ofstream(root / "file", std::ios::binary | std::ios::trunc) << content;
+            ASSERT_EQ(sys::procfs::ReadFileAt(directory.Get(), "file", buffer, c.maxBytes, end), ProcResult::Ok);
+            EXPECT_EQ(buffer, content.substr(0, c.maxBytes)) << c.size << " bytes, at most " << c.maxBytes;
+        }
+    }
+    EXPECT_EQ(sys::procfs::ReadFileAt(directory.Get(), "missing", buffer), ProcResult::Gone);
+    EXPECT_TRUE(buffer.empty());
+    fs::remove_all(root);
+}
+
 }  // namespace
