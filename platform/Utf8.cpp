@@ -78,6 +78,12 @@ std::wstring Utf8ToWide(std::string_view bytes)
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // ASCII, most of every text here, is taken as it is.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            out.push_back(static_cast<wchar_t>(bytes[i]));
+            ++i;
+            continue;
+        }
         char32_t value = 0;
         const std::size_t length = DecodeOne(bytes, i, value);
         if (length == 0) {
@@ -96,6 +102,11 @@ std::string WideToUtf8(std::wstring_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<std::uint32_t>(text[i]) < 0x80) {
+            out.push_back(static_cast<char>(text[i]));
+            ++i;
+            continue;
+        }
         const char32_t c = NextCharacter(text, i);
         if (IsSurrogate(c) || c > 0x10FFFF) {
             out.push_back('?');
