@@ -2,11 +2,13 @@
 #include "platform/linux/CacheFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/linux/FileDescriptor.h"
 
@@ -62,7 +64,29 @@ std::string UserCacheDirectory()
     return base + "/kestrove";
 }
 
-std::optional<std::string> ReadCacheFile(const std::string& path, std::size_t maxSize)
+CMappedFile::CMappedFile(CMappedFile&& other) noexcept
+    : m_address(std::exchange(other.m_address, nullptr)), m_size(std::exchange(other.m_size, 0))
+{
+}
+
+CMappedFile& CMappedFile::operator=(CMappedFile&& other) noexcept
+{
+    if (this != &other) {
+        CMappedFile old(std::move(*this));
+        m_address = std::exchange(other.m_address, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+CMappedFile::~CMappedFile()
+{
+    if (m_address != nullptr) {
+        ::munmap(m_address, m_size);
+    }
+}
+
+std::optional<CMappedFile> MapCacheFile(const std::string& path, std::size_t maxSize)
 {
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
@@ -71,19 +95,20 @@ std::optional<std::string> ReadCacheFile(const std::string& path, std::size_t ma
         static_cast<std::size_t>(status.st_size) > maxSize) {
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return std::nullopt;  // shorter than it said: being replaced, or damaged
-        }
-        filled += static_cast<std::size_t>(got);
+    CMappedFile mapped;
+    if (status.st_size == 0) {
+        return mapped;
     }
-    return bytes;
+    // Populated at once: the whole file is read, and one call maps what would
+    // otherwise fault in page by page.
+    void* const address = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
+                                 MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+    if (address == MAP_FAILED) {
+        return std::nullopt;
+    }
+    mapped.m_address = address;
+    mapped.m_size = static_cast<std::size_t>(status.st_size);
+    return mapped;
 }
 
 bool ReplaceCacheFile(const std::string& path, std::string_view bytes)

@@ -125,7 +125,7 @@ private:
 // all that comes before it. Integers are in the machine's own order: the file is for
 // this machine alone, and a file from another fails the header.
 constexpr char kCacheMagic[8] = {'K', 'S', 'D', 'P', 'K', 'G', 'I', 'X'};
-constexpr std::uint32_t kCacheFormat = 1;
+constexpr std::uint32_t kCacheFormat = 2;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kMaxCacheSize = std::size_t{256} << 20;
 
@@ -142,6 +142,9 @@ public:
         Number(static_cast<std::uint32_t>(text.size()));
         Bytes(text.data(), text.size());
     }
+    // Zeros up to the next multiple of eight bytes: the tables after it are used where
+    // they lie in the mapped file, whose start is a page boundary.
+    void Align() { m_bytes.resize((m_bytes.size() + 7) / 8 * 8, '\0'); }
     std::string& Result() { return m_bytes; }
 
 private:
@@ -178,6 +181,27 @@ public:
         text.assign(m_bytes.data(), size);
         m_bytes.remove_prefix(size);
         return true;
+    }
+    // Skips to the next multiple of eight bytes from start, as Align wrote.
+    bool Align(const char* start)
+    {
+        const auto at = static_cast<std::size_t>(m_bytes.data() - start);
+        const std::size_t padding = (8 - at % 8) % 8;
+        char skipped[8];
+        return Bytes(skipped, padding);
+    }
+    // The next count items of T where they lie (the bytes must be aligned for T).
+    template <typename T>
+    std::span<const T> View(std::uint64_t count)
+    {
+        if (!Holds(count, sizeof(T))) {
+            m_bytes = {};
+            m_failed = true;
+            return {};
+        }
+        const std::span<const T> items(reinterpret_cast<const T*>(m_bytes.data()), static_cast<std::size_t>(count));
+        m_bytes.remove_prefix(static_cast<std::size_t>(count) * sizeof(T));
+        return items;
     }
     // Whether count items of at least itemSize bytes each can still be there.
     bool Holds(std::uint64_t count, std::size_t itemSize) const { return count <= m_bytes.size() / itemSize; }
@@ -265,15 +289,17 @@ std::string CDpkgIndex::Saved(const std::string& state) const
     }
     out.Number(static_cast<std::int32_t>(m_shift));
     out.Number(static_cast<std::uint64_t>(m_groups.size()));
-    out.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
     out.Number(static_cast<std::uint64_t>(m_paths.size()));
+    out.Align();
     out.Bytes(m_paths.data(), m_paths.size() * sizeof m_paths[0]);
+    out.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
     out.Number(Checksum(out.Result()));
     return std::move(out.Result());
 }
 
-bool CDpkgIndex::Restore(std::string_view saved, const std::string& state)
+bool CDpkgIndex::Restore(CMappedFile file, const std::string& state)
 {
+    std::string_view saved = file.Bytes();
     std::uint64_t sum = 0;
     if (saved.size() < sizeof sum) {
         return false;
@@ -317,33 +343,30 @@ bool CDpkgIndex::Restore(std::string_view saved, const std::string& state)
     // groups, rising from 0 to the number of paths, and every path naming a package.
     std::int32_t shift = 0;
     std::uint64_t groups = 0;
-    if (!in.Number(shift) || shift < 64 - 30 || shift > 63 || !in.Number(groups) ||
-        groups != (std::uint64_t{1} << (64 - shift)) + 1 || !in.Holds(groups, sizeof(std::uint32_t))) {
-        return false;
-    }
-    m_shift = shift;
-    m_groups.resize(groups);
-    in.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
     std::uint64_t paths = 0;
-    if (in.Failed() || !in.Number(paths) || paths != in.Left() / sizeof(std::uint64_t) ||
-        in.Left() % sizeof(std::uint64_t) != 0) {
+    if (!in.Number(shift) || shift < 64 - 30 || shift > 63 || !in.Number(groups) ||
+        groups != (std::uint64_t{1} << (64 - shift)) + 1 || !in.Number(paths) || !in.Align(saved.data())) {
         return false;
     }
-    m_paths.resize(paths);
-    in.Bytes(m_paths.data(), m_paths.size() * sizeof m_paths[0]);
-    if (in.Failed() || m_groups.front() != 0 || m_groups.back() != paths) {
+    const std::span<const std::uint64_t> pathTable = in.View<std::uint64_t>(paths);
+    const std::span<const std::uint32_t> groupTable = in.View<std::uint32_t>(groups);
+    if (in.Failed() || in.Left() != 0 || groupTable.front() != 0 || groupTable.back() != paths) {
         return false;
     }
-    for (std::size_t g = 1; g < m_groups.size(); ++g) {
-        if (m_groups[g] < m_groups[g - 1]) {
+    for (std::size_t g = 1; g < groupTable.size(); ++g) {
+        if (groupTable[g] < groupTable[g - 1]) {
             return false;
         }
     }
-    for (const std::uint64_t entry : m_paths) {
+    for (const std::uint64_t entry : pathTable) {
         if ((entry & kPackageMask) >= packages) {
             return false;
         }
     }
+    m_shift = shift;
+    m_paths = pathTable;
+    m_groups = groupTable;
+    m_saved = std::move(file);
     return true;
 }
 
@@ -359,18 +382,28 @@ std::uint64_t CDpkgIndex::HashOf(std::string_view path, std::string& scratch) co
     return PathHash(path);
 }
 
+CDpkgIndex::CDpkgIndex()
+{
+    Clear();
+}
+
+void CDpkgIndex::Clear()
+{
+    m_packages.clear();
+    m_diversions.clear();
+    m_shift = 63;
+    m_ownPaths.clear();
+    m_ownGroups.assign(3, 0);  // two groups of no paths
+    m_paths = m_ownPaths;
+    m_groups = m_ownGroups;
+    m_saved = CMappedFile();
+}
+
 bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile)
 {
     m_merge = std::move(merge);
     m_fromCache = false;
-    const auto clear = [this] {
-        m_packages.clear();
-        m_paths.clear();
-        m_groups.assign(3, 0);
-        m_shift = 63;
-        m_diversions.clear();
-    };
-    clear();
+    Clear();
 
     CFileDescriptor admin(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!admin.Valid()) {
@@ -380,16 +413,16 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::
     // read then shows at the next run, which reads it afresh.
     const std::string state = cacheFile.empty() ? std::string() : StateOf(admin.Get(), directory);
     if (!cacheFile.empty()) {
-        if (const std::optional<std::string> saved = ReadCacheFile(cacheFile, kMaxCacheSize)) {
-            if (Restore(*saved, state)) {
+        if (std::optional<CMappedFile> saved = MapCacheFile(cacheFile, kMaxCacheSize)) {
+            if (Restore(std::move(*saved), state)) {
                 m_fromCache = true;
                 return true;
             }
-            clear();
+            Clear();
         }
     }
     if (!Read(admin.Get())) {
-        clear();
+        Clear();
         return false;
     }
     if (!cacheFile.empty()) {
@@ -471,23 +504,25 @@ bool CDpkgIndex::Read(int adminDirectory)
         ++bits;
     }
     m_shift = 64 - bits;
-    m_groups.assign((std::size_t{1} << bits) + 1, 0);
+    m_ownGroups.assign((std::size_t{1} << bits) + 1, 0);
     for (const std::uint64_t entry : listed) {
-        ++m_groups[GroupOf(entry) + 1];
+        ++m_ownGroups[GroupOf(entry) + 1];
     }
-    for (std::size_t g = 1; g < m_groups.size(); ++g) {
-        m_groups[g] += m_groups[g - 1];
+    for (std::size_t g = 1; g < m_ownGroups.size(); ++g) {
+        m_ownGroups[g] += m_ownGroups[g - 1];
     }
-    m_paths.resize(listed.size());
+    m_ownPaths.resize(listed.size());
     // Each group's start moves along as it fills, ending at the next group's start;
     // moved back one place, the table is whole again.
     for (const std::uint64_t entry : listed) {
-        m_paths[m_groups[GroupOf(entry)]++] = entry;
+        m_ownPaths[m_ownGroups[GroupOf(entry)]++] = entry;
     }
-    for (std::size_t g = m_groups.size() - 1; g > 0; --g) {
-        m_groups[g] = m_groups[g - 1];
+    for (std::size_t g = m_ownGroups.size() - 1; g > 0; --g) {
+        m_ownGroups[g] = m_ownGroups[g - 1];
     }
-    m_groups[0] = 0;
+    m_ownGroups[0] = 0;
+    m_paths = m_ownPaths;
+    m_groups = m_ownGroups;
 
     if (const std::optional<std::string_view> diversions = buffer.Read(adminDirectory, "diversions")) {
         for (const DpkgDiversion& diversion : ParseDpkgDiversions(*diversions)) {

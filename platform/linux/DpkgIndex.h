@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/CacheFile.h"
 #include "platform/linux/PackageTexts.h"
 #include "platform/linux/UsrMerge.h"
 
@@ -20,6 +22,11 @@ namespace sys {
 
 class CDpkgIndex {
 public:
+    CDpkgIndex();
+    // The tables may lie in the object's own vectors: not copied.
+    CDpkgIndex(const CDpkgIndex&) = delete;
+    CDpkgIndex& operator=(const CDpkgIndex&) = delete;
+
     // Reads the database in directory (dpkg's admin directory, normally /var/lib/dpkg).
     // False, with an empty index, when it holds no readable status file.
     // With a cache file, the index saved there is taken instead when the database has
@@ -51,12 +58,13 @@ private:
         std::string holder;  // empty for a local diversion
     };
 
+    void Clear();
     std::uint64_t HashOf(std::string_view path, std::string& scratch) const;
     bool Read(int admin);
     // The state of the database that an index was read from, as bytes to compare.
     std::string StateOf(int admin, const std::string& directory) const;
     std::string Saved(const std::string& state) const;
-    bool Restore(std::string_view saved, const std::string& state);
+    bool Restore(CMappedFile saved, const std::string& state);
     // The packages that list the path of hash, in status file order.
     std::vector<std::uint32_t> Listers(std::uint64_t hash) const;
     std::size_t GroupOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
@@ -72,8 +80,13 @@ private:
     // would be most of the cost of reading the database.
     static constexpr int kPackageBits = 20;
     static constexpr std::uint64_t kPackageMask = (std::uint64_t{1} << kPackageBits) - 1;
-    std::vector<std::uint64_t> m_paths;
-    std::vector<std::uint32_t> m_groups = std::vector<std::uint32_t>(3, 0);
+    // The two tables lie in m_ownPaths and m_ownGroups when read from the database, in
+    // the mapped cache file when taken from there.
+    std::span<const std::uint64_t> m_paths;
+    std::span<const std::uint32_t> m_groups;
+    std::vector<std::uint64_t> m_ownPaths;
+    std::vector<std::uint32_t> m_ownGroups;
+    CMappedFile m_saved;
     int m_shift = 63;
     std::vector<Diversion> m_diversions;
     bool m_fromCache = false;
