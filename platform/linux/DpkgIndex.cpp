@@ -339,8 +339,10 @@ bool CDpkgIndex::Restore(CMappedFile file, const std::string& state)
         in.Number(diversion.to);
         in.Text(diversion.holder);
     }
-    // The tables must have the shape that Listers walks: one more group start than
-    // groups, rising from 0 to the number of paths, and every path naming a package.
+    // One more group start than groups, from 0 to the number of paths. Listers bounds
+    // what it reads by the tables themselves, so a start out of order or a package
+    // out of range (in a file that passed its checksum) gives wrong answers at worst,
+    // never a read out of bounds: they are not checked here, entry by entry.
     std::int32_t shift = 0;
     std::uint64_t groups = 0;
     std::uint64_t paths = 0;
@@ -352,16 +354,6 @@ bool CDpkgIndex::Restore(CMappedFile file, const std::string& state)
     const std::span<const std::uint32_t> groupTable = in.View<std::uint32_t>(groups);
     if (in.Failed() || in.Left() != 0 || groupTable.front() != 0 || groupTable.back() != paths) {
         return false;
-    }
-    for (std::size_t g = 1; g < groupTable.size(); ++g) {
-        if (groupTable[g] < groupTable[g - 1]) {
-            return false;
-        }
-    }
-    for (const std::uint64_t entry : pathTable) {
-        if ((entry & kPackageMask) >= packages) {
-            return false;
-        }
     }
     m_shift = shift;
     m_paths = pathTable;
@@ -536,10 +528,11 @@ std::vector<std::uint32_t> CDpkgIndex::Listers(std::uint64_t hash) const
 {
     std::vector<std::uint32_t> listers;
     const std::size_t group = GroupOf(hash);
-    for (std::uint32_t at = m_groups[group]; at < m_groups[group + 1]; ++at) {
+    const std::size_t end = std::min<std::size_t>(m_groups[group + 1], m_paths.size());
+    for (std::size_t at = m_groups[group]; at < end; ++at) {
         const std::uint64_t entry = m_paths[at];
         const auto package = static_cast<std::uint32_t>(entry & kPackageMask);
-        if ((entry & ~kPackageMask) == (hash & ~kPackageMask) &&
+        if ((entry & ~kPackageMask) == (hash & ~kPackageMask) && package < m_packages.size() &&
             std::find(listers.begin(), listers.end(), package) == listers.end()) {
             listers.push_back(package);
         }
