@@ -16,6 +16,10 @@
 # against the tools as commands) and whole commands (walk_tool against the tools).
 # AS_USER=nobody runs the walks and the tools as that user, who sees the sleeping
 # processes (the caller's) as another user's: the machine as an ordinary user sees it.
+# The walks keep the dpkg index in the user's cache directory between runs, as the
+# programs do: each gets one of its own here (XDG_CACHE_HOME), made before the timing.
+# The walk with version texts is also timed with the index read afresh every run
+# (cold), as the first run after a change of the package database reads it.
 # Usage: [ROUNDS=7] [AS_USER=user] bench/compare_live_walk.sh [build directory]
 set -euo pipefail
 
@@ -34,6 +38,14 @@ if [ -n "${AS_USER:-}" ]; then
   echo "== as $AS_USER"
 fi
 failed=0
+cache=$(mktemp -d)
+chmod 755 "$cache"
+export XDG_CACHE_HOME=$cache/warm
+mkdir -p "$XDG_CACHE_HOME"
+if [ -n "${AS_USER:-}" ]; then
+  chown "$AS_USER" "$XDG_CACHE_HOME"
+fi
+"${as[@]}" "$tool" --toolhelp --options 22 >/dev/null  # the kept index, made once
 
 # check NAME VALUE LIMIT-FACTOR BASE-NAME BASE-VALUE
 check() {
@@ -55,7 +67,7 @@ show() {
 echo "== benchmark (medians of 5, real time)"
 csv=$(mktemp)
 chmod 666 "$csv"
-trap 'rm -f "$csv"' EXIT
+trap 'rm -f "$csv"; rm -rf "$cache"' EXIT
 "${as[@]}" "$bench" --benchmark_format=csv --benchmark_out_format=csv --benchmark_out="$csv" >/dev/null 2>&1
 median() { awk -F, -v n="\"$1/repeats:5/real_time_median\"" '$1 == n { print $3 }' "$csv"; }
 ps_ms=$(median BM_Ps)
@@ -73,6 +85,7 @@ cleanup() {
   [ ${#sleepers[@]} -eq 0 ] || kill "${sleepers[@]}" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -f "$csv"
+  rm -rf "$cache"
 }
 trap cleanup EXIT
 for _ in $(seq 1000); do
@@ -82,7 +95,7 @@ done
 sleep 1
 
 declare -A cpu wall
-commands=(floor ps toolhelp psapi toolhelp24 psapi24 cat modules)
+commands=(floor ps toolhelp psapi toolhelp24 psapi24 toolhelpcold cat modules)
 run() {
   case $1 in
     floor) "${as[@]}" "$floor" >/dev/null ;;
@@ -91,6 +104,7 @@ run() {
     psapi) "${as[@]}" "$tool" --psapi --options 22 >/dev/null ;;
     toolhelp24) "${as[@]}" "$tool" --toolhelp --options 6 >/dev/null ;;
     psapi24) "${as[@]}" "$tool" --psapi --options 6 >/dev/null ;;
+    toolhelpcold) env -u XDG_CACHE_HOME -u HOME "${as[@]}" "$tool" --toolhelp --options 22 >/dev/null ;;
     cat) "${as[@]}" sh -c 'cat /proc/[0-9]*/maps >/dev/null 2>&1; true' ;;
     modules) "${as[@]}" "$tool" --toolhelp --options 8 >/dev/null ;;
   esac
@@ -118,6 +132,7 @@ check "" "$(med "${cpu[psapi]}")" 1.6 floor "$floor_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[psapi]}")"
 show "walk_tool --toolhelp --options 6" "$(med "${cpu[toolhelp24]}")" floor "$floor_cpu"
 show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cpu"
+show "walk_tool --toolhelp --options 22, cold" "$(med "${cpu[toolhelpcold]}")" floor "$floor_cpu"
 check "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" 1.5 cat "$cat_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[modules]}")"
 
