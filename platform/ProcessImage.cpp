@@ -34,18 +34,18 @@ CProcessImage CProcessImage::WithCommandLine(std::wstring_view commandLine)
 {
     using L = ProcessImageLayout;
     std::uint16_t length = 0;
-    const std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
+    std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
 
     CProcessImage image(32);
     image.SetEnvironmentBlock(kEnvironmentBlock);
     image.SetWow64EnvironmentBlock(kEnvironmentBlock);
-    image.Write(kEnvironmentBlock, std::vector<std::uint8_t>(0x250, 0));
+    image.Place(kEnvironmentBlock, std::vector<std::uint8_t>(0x250, 0));
     image.WriteU32(kEnvironmentBlock + L::kParametersAddressOffset, kParameters);
-    image.Write(kParameters, std::vector<std::uint8_t>(kParametersRegionSize, 0));
+    image.Place(kParameters, std::vector<std::uint8_t>(kParametersRegionSize, 0));
     image.WriteU16(kParameters + L::kCommandLineLengthOffset, length);
     image.WriteU16(kParameters + L::kCommandLineMaximumLengthOffset, static_cast<std::uint16_t>(length + 2));
     image.WriteU32(kParameters + L::kCommandLineAddressOffset, kCommandLineText);
-    image.Write(kCommandLineText, text);
+    image.Place(kCommandLineText, std::move(text));
     return image;
 }
 
@@ -53,17 +53,17 @@ CProcessImage CProcessImage::WithCommandLine64(std::wstring_view commandLine)
 {
     using L = ProcessImageLayout64;
     std::uint16_t length = 0;
-    const std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
+    std::vector<std::uint8_t> text = CommandLineText(commandLine, length);
 
     CProcessImage image(64);
     image.SetEnvironmentBlock(kEnvironmentBlock64);
-    image.Write(kEnvironmentBlock64, std::vector<std::uint8_t>(0x7c8, 0));
+    image.Place(kEnvironmentBlock64, std::vector<std::uint8_t>(0x7c8, 0));
     image.WriteU64(kEnvironmentBlock64 + L::kParametersAddressOffset, kParameters64);
-    image.Write(kParameters64, std::vector<std::uint8_t>(kParametersRegionSize64, 0));
+    image.Place(kParameters64, std::vector<std::uint8_t>(kParametersRegionSize64, 0));
     image.WriteU16(kParameters64 + L::kCommandLineLengthOffset, length);
     image.WriteU16(kParameters64 + L::kCommandLineMaximumLengthOffset, static_cast<std::uint16_t>(length + 2));
     image.WriteU64(kParameters64 + L::kCommandLineAddressOffset, kCommandLineText64);
-    image.Write(kCommandLineText64, text);
+    image.Place(kCommandLineText64, std::move(text));
     return image;
 }
 
@@ -109,6 +109,19 @@ void CProcessImage::WriteBytes(std::uint64_t address, const std::uint8_t* bytes,
     }
     Unmap(address, count);
     m_regions.emplace(address, std::vector<std::uint8_t>(bytes, bytes + count));
+}
+
+void CProcessImage::Place(std::uint64_t address, std::vector<std::uint8_t>&& bytes)
+{
+    const std::uint64_t limit = End();
+    if (bytes.empty() || address >= limit) {
+        return;
+    }
+    if (bytes.size() > limit - address) {
+        bytes.resize(static_cast<std::size_t>(limit - address));
+    }
+    Unmap(address, bytes.size());
+    m_regions.emplace(address, std::move(bytes));
 }
 
 void CProcessImage::WriteU16(std::uint64_t address, std::uint16_t value)

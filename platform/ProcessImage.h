@@ -117,6 +117,8 @@ public:
 private:
     std::uint64_t End() const;
     void WriteBytes(std::uint64_t address, const std::uint8_t* bytes, std::size_t size);
+    // Write for a block made for the purpose: kept as it is, not copied.
+    void Place(std::uint64_t address, std::vector<std::uint8_t>&& bytes);
 
     unsigned m_addressBits;
     // Non-overlapping regions by start address.
