@@ -9,6 +9,10 @@
 #    The databases cost the same whatever the listing, so the ratio depends on how much
 #    there is to list: SLEEPERS=1000 times it again with that many extra sleeping
 #    processes, as the live-walk benchmark does.
+#    The program keeps the dpkg index in the user's cache directory (one of its own
+#    here, made before the timing); the listing is also timed with no cache, reading
+#    the databases afresh as the first run after a change of them does (shown, no
+#    target).
 # Usage: [ROUNDS=11] [SLEEPERS=0] bench/compare_version_info.sh [build directory]
 set -euo pipefail
 
@@ -45,19 +49,24 @@ compare() {
   local -A cpu=() wall=()
   local c real user system
   for _ in $(seq "$rounds"); do
-    for c in off on; do
+    for c in off on cold; do
       read -r real user system < <({ time run "$c"; } 2>&1 >/dev/null)
       cpu[$c]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print (u + s) * 1000 }') "
       wall[$c]+="$(awk -v r="$real" 'BEGIN { print r * 1000 }') "
     done
   done
-  local off_wall on_wall off_cpu on_cpu
+  local off_wall on_wall off_cpu on_cpu cold_wall cold_cpu
   off_wall=$(med "${wall[off]}")
   on_wall=$(med "${wall[on]}")
   off_cpu=$(med "${cpu[off]}")
   on_cpu=$(med "${cpu[on]}")
+  cold_wall=$(med "${wall[cold]}")
+  cold_cpu=$(med "${cpu[cold]}")
   printf '  %-32s elapsed %8.1f ms  cpu (user + system) %8.1f ms\n' "without version information" "$off_wall" "$off_cpu"
   printf '  %-32s elapsed %8.1f ms  cpu (user + system) %8.1f ms\n' "with version information" "$on_wall" "$on_cpu"
+  printf '  %-32s elapsed %8.1f ms  cpu (user + system) %8.1f ms\n' "the same, no kept index" "$cold_wall" "$cold_cpu"
+  awk -v on="$cold_wall" -v off="$off_wall" -v onc="$cold_cpu" -v offc="$off_cpu" 'BEGIN {
+    printf "  no kept index / without: elapsed %.2f, cpu %.2f (no target)\n", on / off, onc / offc }'
   awk -v on="$on_wall" -v off="$off_wall" -v onc="$on_cpu" -v offc="$off_cpu" 'BEGIN {
     printf "  with / without: elapsed %.2f, cpu %.2f (target <= 2.0)  %s\n", on / off, onc / offc,
       (on <= 2 * off ? "ok" : "MISSED") }'
@@ -69,15 +78,20 @@ run() {
   case $1 in
     off) "$cli" --mode modules --format plain --no-version-info >/dev/null 2>&1 ;;
     on) "$cli" --mode modules --format plain >/dev/null 2>&1 ;;
+    cold) env -u XDG_CACHE_HOME -u HOME "$cli" --mode modules --format plain >/dev/null 2>&1 ;;
   esac
 }
 med() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] }'; }
 
 failed=0
+XDG_CACHE_HOME=$(mktemp -d)
+export XDG_CACHE_HOME
+trap 'rm -f "$csv"; rm -rf "$XDG_CACHE_HOME"' EXIT
+"$cli" --mode modules --format plain >/dev/null 2>&1  # the kept index, made once
 compare "" || failed=1
 if [ "$sleepers" -gt 0 ]; then
   pids=()
-  trap 'rm -f "$csv"; [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true' EXIT
+  trap 'rm -f "$csv"; rm -rf "$XDG_CACHE_HOME"; [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true' EXIT
   for _ in $(seq "$sleepers"); do
     sleep 3600 &
     pids+=($!)
