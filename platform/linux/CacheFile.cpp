@@ -64,29 +64,29 @@ std::string UserCacheDirectory()
     return base + "/kestrove";
 }
 
-CMappedFile::CMappedFile(CMappedFile&& other) noexcept
+CFileBytes::CFileBytes(CFileBytes&& other) noexcept
     : m_address(std::exchange(other.m_address, nullptr)), m_size(std::exchange(other.m_size, 0))
 {
 }
 
-CMappedFile& CMappedFile::operator=(CMappedFile&& other) noexcept
+CFileBytes& CFileBytes::operator=(CFileBytes&& other) noexcept
 {
     if (this != &other) {
-        CMappedFile old(std::move(*this));
+        CFileBytes old(std::move(*this));
         m_address = std::exchange(other.m_address, nullptr);
         m_size = std::exchange(other.m_size, 0);
     }
     return *this;
 }
 
-CMappedFile::~CMappedFile()
+CFileBytes::~CFileBytes()
 {
     if (m_address != nullptr) {
         ::munmap(m_address, m_size);
     }
 }
 
-std::optional<CMappedFile> MapCacheFile(const std::string& path, std::size_t maxSize)
+std::optional<CFileBytes> ReadCacheFile(const std::string& path, std::size_t maxSize)
 {
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
@@ -95,20 +95,33 @@ std::optional<CMappedFile> MapCacheFile(const std::string& path, std::size_t max
         static_cast<std::size_t>(status.st_size) > maxSize) {
         return std::nullopt;
     }
-    CMappedFile mapped;
+    CFileBytes bytes;
     if (status.st_size == 0) {
-        return mapped;
+        return bytes;
     }
-    // Populated at once: the whole file is read, and one call maps what would
-    // otherwise fault in page by page.
-    void* const address = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
-                                 MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+    // Read into memory of our own, not mapped from the file: a file cut short while
+    // mapped would fault on the next read of its lost end. Pages mapped at once and
+    // filled by one read cost what mapping the file's pages would.
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* const address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (address == MAP_FAILED) {
         return std::nullopt;
     }
-    mapped.m_address = address;
-    mapped.m_size = static_cast<std::size_t>(status.st_size);
-    return mapped;
+    bytes.m_address = address;
+    bytes.m_size = size;
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::read(file.Get(), static_cast<char*>(address) + filled, size - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;  // shorter than it said: being replaced, or damaged
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    ::mprotect(address, size, PROT_READ);
+    return bytes;
 }
 
 bool ReplaceCacheFile(const std::string& path, std::string_view bytes)

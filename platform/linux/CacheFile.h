@@ -14,28 +14,28 @@ namespace sys {
 // $HOME/.cache/kestrove; empty when neither variable holds an absolute path.
 std::string UserCacheDirectory();
 
-// A file mapped read-only into memory, unmapped when it goes. The pages are the file
-// system's own: nothing is copied, and a saved table can be used where it lies.
-class CMappedFile {
+// A file's bytes in pages of their own (read-only, at a page boundary), unmapped when
+// it goes: a saved table can be used where it lies.
+class CFileBytes {
 public:
-    CMappedFile() = default;
-    CMappedFile(CMappedFile&& other) noexcept;
-    CMappedFile& operator=(CMappedFile&& other) noexcept;
-    ~CMappedFile();
+    CFileBytes() = default;
+    CFileBytes(CFileBytes&& other) noexcept;
+    CFileBytes& operator=(CFileBytes&& other) noexcept;
+    ~CFileBytes();
 
     std::string_view Bytes() const { return {static_cast<const char*>(m_address), m_size}; }
 
 private:
-    friend std::optional<CMappedFile> MapCacheFile(const std::string& path, std::size_t maxSize);
+    friend std::optional<CFileBytes> ReadCacheFile(const std::string& path, std::size_t maxSize);
     void* m_address = nullptr;
     std::size_t m_size = 0;
 };
 
-// The whole file at path, mapped (at a page boundary); nothing when it is missing,
+// The whole file at path, read into pages of its own; nothing when it is missing,
 // unreadable, not a regular file, a link, not owned by the effective user, or
 // writable by group or others (a file someone else could have written is not ours to
-// trust), or larger than maxSize. An empty file maps as no bytes.
-std::optional<CMappedFile> MapCacheFile(const std::string& path, std::size_t maxSize);
+// trust), or larger than maxSize. An empty file gives no bytes.
+std::optional<CFileBytes> ReadCacheFile(const std::string& path, std::size_t maxSize);
 
 // Writes bytes to path through a temporary file beside it, renamed over it, so that a
 // reader sees the old file or the new one, never part of one. The directories up to

@@ -143,7 +143,7 @@ public:
         Bytes(text.data(), text.size());
     }
     // Zeros up to the next multiple of eight bytes: the tables after it are used where
-    // they lie in the mapped file, whose start is a page boundary.
+    // they lie in the bytes read from the file, which start at a page boundary.
     void Align() { m_bytes.resize((m_bytes.size() + 7) / 8 * 8, '\0'); }
     std::string& Result() { return m_bytes; }
 
@@ -297,7 +297,7 @@ std::string CDpkgIndex::Saved(const std::string& state) const
     return std::move(out.Result());
 }
 
-bool CDpkgIndex::Restore(CMappedFile file, const std::string& state)
+bool CDpkgIndex::Restore(CFileBytes file, const std::string& state)
 {
     std::string_view saved = file.Bytes();
     std::uint64_t sum = 0;
@@ -388,7 +388,7 @@ void CDpkgIndex::Clear()
     m_ownGroups.assign(3, 0);  // two groups of no paths
     m_paths = m_ownPaths;
     m_groups = m_ownGroups;
-    m_saved = CMappedFile();
+    m_saved = CFileBytes();
 }
 
 bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile)
@@ -405,7 +405,7 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::
     // read then shows at the next run, which reads it afresh.
     const std::string state = cacheFile.empty() ? std::string() : StateOf(admin.Get(), directory);
     if (!cacheFile.empty()) {
-        if (std::optional<CMappedFile> saved = MapCacheFile(cacheFile, kMaxCacheSize)) {
+        if (std::optional<CFileBytes> saved = ReadCacheFile(cacheFile, kMaxCacheSize)) {
             if (Restore(std::move(*saved), state)) {
                 m_fromCache = true;
                 return true;

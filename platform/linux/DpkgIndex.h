@@ -64,7 +64,7 @@ private:
     // The state of the database that an index was read from, as bytes to compare.
     std::string StateOf(int admin, const std::string& directory) const;
     std::string Saved(const std::string& state) const;
-    bool Restore(CMappedFile saved, const std::string& state);
+    bool Restore(CFileBytes saved, const std::string& state);
     // The packages that list the path of hash, in status file order.
     std::vector<std::uint32_t> Listers(std::uint64_t hash) const;
     std::size_t GroupOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
@@ -81,12 +81,12 @@ private:
     static constexpr int kPackageBits = 20;
     static constexpr std::uint64_t kPackageMask = (std::uint64_t{1} << kPackageBits) - 1;
     // The two tables lie in m_ownPaths and m_ownGroups when read from the database, in
-    // the mapped cache file when taken from there.
+    // the cache file's bytes when taken from there.
     std::span<const std::uint64_t> m_paths;
     std::span<const std::uint32_t> m_groups;
     std::vector<std::uint64_t> m_ownPaths;
     std::vector<std::uint32_t> m_ownGroups;
-    CMappedFile m_saved;
+    CFileBytes m_saved;
     int m_shift = 63;
     std::vector<Diversion> m_diversions;
     bool m_fromCache = false;
