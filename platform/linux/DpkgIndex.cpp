@@ -125,7 +125,7 @@ private:
 // all that comes before it. Integers are in the machine's own order: the file is for
 // this machine alone, and a file from another fails the header.
 constexpr char kCacheMagic[8] = {'K', 'S', 'D', 'P', 'K', 'G', 'I', 'X'};
-constexpr std::uint32_t kCacheFormat = 2;
+constexpr std::uint32_t kCacheFormat = 3;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kMaxCacheSize = std::size_t{256} << 20;
 
@@ -213,20 +213,30 @@ private:
     bool m_failed = false;
 };
 
-// A checksum of bytes, eight at a time: it catches a file damaged on disk or cut
-// short, not one forged (a forger would have to be the user, who owns the file).
+// A checksum of bytes, 32 at a time in four independent lanes (the file is some two
+// megabytes, read at every run): it catches a file damaged on disk or cut short, not
+// one forged (a forger would have to be the user, who owns the file).
 std::uint64_t Checksum(std::string_view bytes)
 {
-    std::uint64_t sum = 0x9E3779B97F4A7C15u ^ bytes.size();
+    constexpr std::uint64_t kPrime = 0x100000001B3u;
+    std::uint64_t lanes[4] = {0x9E3779B97F4A7C15u ^ bytes.size(), 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+                              0x27D4EB2F165667C5u};
     std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        sum = (sum ^ word) * 0x100000001B3u;
+    for (; at + 32 <= bytes.size(); at += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at + lane * 8, 8);
+            lanes[lane] = (lanes[lane] ^ word) * kPrime;
+            lanes[lane] ^= lanes[lane] >> 29;
+        }
+    }
+    std::uint64_t sum = lanes[0];
+    for (std::size_t lane = 1; lane < 4; ++lane) {
+        sum = (sum ^ lanes[lane]) * kPrime;
         sum ^= sum >> 29;
     }
     for (; at < bytes.size(); ++at) {
-        sum = (sum ^ static_cast<unsigned char>(bytes[at])) * 0x100000001B3u;
+        sum = (sum ^ static_cast<unsigned char>(bytes[at])) * kPrime;
     }
     return sum;
 }

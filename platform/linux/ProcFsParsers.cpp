@@ -2,6 +2,7 @@
 #include "platform/linux/ProcFsParsers.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -77,7 +78,11 @@ bool IsMemoryWithoutFile(std::string_view path)
 bool ParseStat(std::string_view text, ProcStat& stat)
 {
     const std::size_t open = text.find(" (");
-    const std::size_t close = text.rfind(')');
+    // The name may hold ')' itself: the last one ends it. Searched for from the end by
+    // memrchr, which takes the long tail of numbers in strides, not byte by byte.
+    const void* const last = text.empty() ? nullptr : ::memrchr(text.data(), ')', text.size());
+    const std::size_t close =
+        last == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(last) - text.data());
     if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) {
         return false;
     }
