@@ -153,7 +153,7 @@ void BM_AllFilesFromTheKeptIndex(benchmark::State& state)
         return;
     }
     sys::PackageSources sources;
-    sources.cacheDirectory = directory;
+    sources.cacheDirectory = std::string(directory) + "/kestrove";
     {
         sys::CPackageOwners warm(sources);
         warm.Owner("/");
@@ -165,7 +165,8 @@ void BM_AllFilesFromTheKeptIndex(benchmark::State& state)
     }
     state.counters["files"] = static_cast<double>(Files().size());
     state.counters["owned"] = found;
-    ::unlink((std::string(directory) + "/dpkg-owners").c_str());
+    ::unlink((sources.cacheDirectory + "/dpkg-owners").c_str());
+    ::rmdir(sources.cacheDirectory.c_str());
     ::rmdir(directory);
 }
 

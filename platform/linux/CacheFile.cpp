@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -22,16 +25,62 @@ std::string AbsoluteVariable(const char* name)
     return value != nullptr && value[0] == '/' ? value : "";
 }
 
-// Makes each missing directory of path's parent, for the user alone.
-bool MakeParents(const std::string& path)
+// Owned by the effective user (or by root, where root may own it) and writable by
+// nobody else.
+bool Trusted(const struct stat& status, bool rootMayOwn)
 {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string directory = path.substr(0, slash);
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
+    const uid_t me = ::geteuid();
+    return (status.st_uid == me || (rootMayOwn && status.st_uid == 0)) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The directory part of an absolute path and its last name ("/a/b" -> "/a", "b").
+std::pair<std::string, std::string> Split(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
+        return {};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The cache directory, opened when it and its parent are the user's (see the header),
+// made where missing when create is set; invalid otherwise.
+CFileDescriptor OpenCacheDirectory(const std::string& directory, bool create)
+{
+    const auto [parent, leaf] = Split(directory);
+    if (leaf.empty()) {
+        return CFileDescriptor();
+    }
+    struct stat status {};
+    if (::lstat(parent.c_str(), &status) != 0) {
+        // The parent (~/.cache) is made only inside a directory of the user's own.
+        const auto [grandparent, ignored] = Split(parent);
+        struct stat above {};
+        if (errno != ENOENT || !create || grandparent.empty() || ::lstat(grandparent.c_str(), &above) != 0 ||
+            !S_ISDIR(above.st_mode) || above.st_uid != ::geteuid() ||
+            (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(parent.c_str(), &status) != 0) {
+            return CFileDescriptor();
         }
     }
-    return true;
+    // The parent may be a link of the user's own (a cache moved to another disk), and
+    // is then followed; no one else's.
+    if (S_ISLNK(status.st_mode) ? status.st_uid != ::geteuid() : !S_ISDIR(status.st_mode)) {
+        return CFileDescriptor();
+    }
+    CFileDescriptor parentDirectory(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentDirectory.Valid() || ::fstat(parentDirectory.Get(), &status) != 0 || !Trusted(status, true)) {
+        return CFileDescriptor();
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    CFileDescriptor cache(::openat(parentDirectory.Get(), leaf.c_str(), flags));
+    if (!cache.Valid() && errno == ENOENT && create &&
+        (::mkdirat(parentDirectory.Get(), leaf.c_str(), 0700) == 0 || errno == EEXIST)) {
+        cache.Reset(::openat(parentDirectory.Get(), leaf.c_str(), flags));
+    }
+    if (!cache.Valid() || ::fstat(cache.Get(), &status) != 0 || !Trusted(status, false)) {
+        return CFileDescriptor();
+    }
+    return cache;
 }
 
 bool WriteAll(int file, std::string_view bytes)
@@ -86,9 +135,13 @@ CFileBytes::~CFileBytes()
     }
 }
 
-std::optional<CFileBytes> ReadCacheFile(const std::string& path, std::size_t maxSize)
+std::optional<CFileBytes> ReadCacheFile(const std::string& directory, const char* name, std::size_t maxSize)
 {
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    const CFileDescriptor cache = OpenCacheDirectory(directory, false);
+    if (!cache.Valid()) {
+        return std::nullopt;
+    }
+    CFileDescriptor file(::openat(cache.Get(), name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     if (!file.Valid() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
@@ -124,20 +177,34 @@ std::optional<CFileBytes> ReadCacheFile(const std::string& path, std::size_t max
     return bytes;
 }
 
-bool ReplaceCacheFile(const std::string& path, std::string_view bytes)
+bool ReplaceCacheFile(const std::string& directory, const char* name, std::string_view bytes)
 {
-    if (path.empty() || path.front() != '/' || !MakeParents(path)) {
+    const CFileDescriptor cache = OpenCacheDirectory(directory, true);
+    if (!cache.Valid()) {
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    CFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    // A temporary name of its own beside the file, made only where nothing is.
+    std::string temporary;
+    CFileDescriptor file;
+    for (int attempt = 0; attempt < 8 && !file.Valid(); ++attempt) {
+        std::uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            random = static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(attempt);
+        }
+        char suffix[24];
+        const auto [end, ignored] = std::to_chars(suffix, suffix + sizeof suffix, random, 36);
+        temporary = std::string(name) + '.' + std::string(suffix, end);
+        file.Reset(::openat(cache.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.Valid() && errno != EEXIST) {
+            return false;
+        }
+    }
     if (!file.Valid()) {
         return false;
     }
-    // mkostemp makes it 0600 whatever the umask.
     if (!WriteAll(file.Get(), bytes) || ::close(file.Release()) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+        ::renameat(cache.Get(), temporary.c_str(), cache.Get(), name) != 0) {
+        ::unlinkat(cache.Get(), temporary.c_str(), 0);
         return false;
     }
     return true;

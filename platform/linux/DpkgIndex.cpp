@@ -128,6 +128,7 @@ constexpr char kCacheMagic[8] = {'K', 'S', 'D', 'P', 'K', 'G', 'I', 'X'};
 constexpr std::uint32_t kCacheFormat = 3;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kMaxCacheSize = std::size_t{256} << 20;
+constexpr const char* kCacheName = "dpkg-owners";
 
 class CCacheWriter {
 public:
@@ -401,7 +402,7 @@ void CDpkgIndex::Clear()
     m_saved = CFileBytes();
 }
 
-bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile)
+bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheDirectory)
 {
     m_merge = std::move(merge);
     m_fromCache = false;
@@ -413,9 +414,9 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::
     }
     // The state is taken before the database is read: a change made while it is being
     // read then shows at the next run, which reads it afresh.
-    const std::string state = cacheFile.empty() ? std::string() : StateOf(admin.Get(), directory);
-    if (!cacheFile.empty()) {
-        if (std::optional<CFileBytes> saved = ReadCacheFile(cacheFile, kMaxCacheSize)) {
+    const std::string state = cacheDirectory.empty() ? std::string() : StateOf(admin.Get(), directory);
+    if (!cacheDirectory.empty()) {
+        if (std::optional<CFileBytes> saved = ReadCacheFile(cacheDirectory, kCacheName, kMaxCacheSize)) {
             if (Restore(std::move(*saved), state)) {
                 m_fromCache = true;
                 return true;
@@ -427,8 +428,8 @@ bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::
         Clear();
         return false;
     }
-    if (!cacheFile.empty()) {
-        ReplaceCacheFile(cacheFile, Saved(state));  // a run without it only reads again
+    if (!cacheDirectory.empty()) {
+        ReplaceCacheFile(cacheDirectory, kCacheName, Saved(state));  // a run without it only reads again
     }
     return true;
 }

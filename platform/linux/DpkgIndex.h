@@ -29,14 +29,15 @@ public:
 
     // Reads the database in directory (dpkg's admin directory, normally /var/lib/dpkg).
     // False, with an empty index, when it holds no readable status file.
-    // With a cache file, the index saved there is taken instead when the database has
-    // not changed since it was saved (dpkg replaces the status file and renames the
-    // lists into place at every change, so their inodes, sizes and times say so), and
-    // an index read afresh is saved there for the next run. A cache file that cannot
-    // be read, is damaged or was saved for another state is read past.
-    bool Load(const std::string& directory, CUsrMerge merge, const std::string& cacheFile = {});
+    // With a cache directory, the index saved there (as dpkg-owners) is taken instead
+    // when the database has not changed since it was saved (dpkg replaces the status
+    // file and renames the lists into place at every change, so their inodes, sizes
+    // and times say so), and an index read afresh is saved there for the next run. A
+    // saved index that cannot be read, is damaged or was saved for another state is
+    // read past.
+    bool Load(const std::string& directory, CUsrMerge merge, const std::string& cacheDirectory = {});
 
-    // Whether the last Load took its index from the cache file.
+    // Whether the last Load took its index from the cache directory.
     bool FromCache() const { return m_fromCache; }
 
     // The package that owns the file at path, as dpkg placed it: a file diverted away

@@ -73,9 +73,7 @@ void CPackageOwners::Load()
         const std::string directory = m_sources.dpkgDirectory.empty() ? Below(m_sources.root, "var/lib/dpkg")
                                                                       : m_sources.dpkgDirectory;
         auto index = std::make_unique<CDpkgIndex>();
-        const std::string cacheFile =
-            m_sources.cacheDirectory.empty() ? std::string() : m_sources.cacheDirectory + "/dpkg-owners";
-        if (index->Load(directory, m_merge, cacheFile)) {
+        if (index->Load(directory, m_merge, m_sources.cacheDirectory)) {
             m_dpkg = std::move(index);
         }
     }

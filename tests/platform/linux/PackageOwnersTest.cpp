@@ -184,16 +184,17 @@ protected:
         fs::copy(kRoot / "var/lib/dpkg", m_admin, fs::copy_options::recursive);
     }
 
-    // Loads the index as a run would; whether it came from the cache file.
+    // Loads the index as a run would; whether it came from the cache directory.
     bool LoadFromCache(CDpkgIndex& index)
     {
-        EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), m_cache.string()));
+        EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), m_cacheDirectory.string()));
         return index.FromCache();
     }
 
     CScratch m_scratch{"kestrove-dpkg-cache"};
     fs::path m_admin = m_scratch.Path() / "dpkg";
-    fs::path m_cache = m_scratch.Path() / "cache" / "kestrove" / "dpkg-owners";
+    fs::path m_cacheDirectory = m_scratch.Path() / "cache" / "kestrove";  // as $XDG_CACHE_HOME/kestrove
+    fs::path m_cache = m_cacheDirectory / "dpkg-owners";
 };
 
 TEST_F(DpkgCache, TheSecondRunTakesTheSavedIndexWithTheSameOwners)
@@ -284,9 +285,67 @@ TEST_F(DpkgCache, AnIndexSavedForAnotherDatabaseIsNotTaken)
     ASSERT_TRUE(LoadFromCache(index));
     const fs::path other = m_scratch.Path() / "other";
     fs::copy(m_admin, other, fs::copy_options::recursive);
-    EXPECT_FALSE(index.Load(other.string(), CUsrMerge::Read(kRoot.string()), m_cache.string()) && index.FromCache());
+    EXPECT_FALSE(index.Load(other.string(), CUsrMerge::Read(kRoot.string()), m_cacheDirectory.string()) &&
+                 index.FromCache());
     // Another /usr merge names other files.
-    EXPECT_FALSE(index.Load(m_admin.string(), CUsrMerge(), m_cache.string()) && index.FromCache());
+    EXPECT_FALSE(index.Load(m_admin.string(), CUsrMerge(), m_cacheDirectory.string()) && index.FromCache());
+}
+
+// The cache directory's path comes from the environment: nothing is read or written
+// through a directory that others may write or that a link leads to.
+TEST_F(DpkgCache, NothingIsKeptInADirectoryThatIsNotTheUsersAlone)
+{
+    CDpkgIndex index;
+    LoadFromCache(index);
+    ASSERT_TRUE(LoadFromCache(index));
+
+    fs::permissions(m_cacheDirectory, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(LoadFromCache(index));
+    ExpectOwnersOfTheMadeUpDatabase(index);
+    fs::permissions(m_cacheDirectory, fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(m_cacheDirectory.parent_path(), fs::perms::group_write, fs::perm_options::add);
+    EXPECT_FALSE(LoadFromCache(index));
+    fs::permissions(m_cacheDirectory.parent_path(), fs::perms::group_write, fs::perm_options::remove);
+    EXPECT_TRUE(LoadFromCache(index));
+
+    // The program's directory a link elsewhere: neither read nor written through.
+    const fs::path elsewhere = m_scratch.Path() / "elsewhere";
+    fs::rename(m_cacheDirectory, elsewhere);
+    fs::create_directory_symlink(elsewhere, m_cacheDirectory);
+    fs::remove(elsewhere / "dpkg-owners");
+    EXPECT_FALSE(LoadFromCache(index));
+    EXPECT_FALSE(fs::exists(elsewhere / "dpkg-owners"));
+    ExpectOwnersOfTheMadeUpDatabase(index);
+}
+
+// Root run with another user's HOME (sudo keeping it) must not write into that home.
+TEST_F(DpkgCache, RootWritesNothingIntoAnotherUsersDirectory)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a directory to another user";
+    }
+    const fs::path home = m_scratch.Path() / "home-of-nobody";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    CDpkgIndex index;
+    // $HOME/.cache/kestrove: .cache is not made in nobody's home, nor is anything else.
+    EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), (home / ".cache" / "kestrove").string()));
+    EXPECT_FALSE(fs::exists(home / ".cache"));
+    // Nor in a cache directory of nobody's that is there already, or through a link of
+    // nobody's leading to root's own directory.
+    fs::create_directories(home / ".cache" / "kestrove");
+    ASSERT_EQ(::chown((home / ".cache").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((home / ".cache" / "kestrove").c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), (home / ".cache" / "kestrove").string()));
+    EXPECT_FALSE(fs::exists(home / ".cache" / "kestrove" / "dpkg-owners"));
+    const fs::path link = home / "cache-link";
+    fs::create_directories(m_cacheDirectory.parent_path());
+    fs::permissions(m_cacheDirectory.parent_path(), fs::perms::owner_all);
+    fs::create_directory_symlink(m_cacheDirectory.parent_path(), link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(index.Load(m_admin.string(), CUsrMerge::Read(kRoot.string()), (link / "kestrove").string()));
+    EXPECT_FALSE(fs::exists(m_cacheDirectory));
+    ExpectOwnersOfTheMadeUpDatabase(index);
 }
 
 TEST(DpkgIndex, ADirectoryWithoutAStatusFileIsNoDatabase)
