@@ -62,8 +62,12 @@ private:
     void Clear();
     std::uint64_t HashOf(std::string_view path, std::string& scratch) const;
     bool Read(int admin);
-    // The state of the database that an index was read from, as bytes to compare.
+    // The saved index (DpkgIndexFile.cpp). The state of the database that an index was
+    // read from, as bytes to compare; the index saved in the cache directory, taken
+    // when it was saved in that state; the index saved there.
     std::string StateOf(int admin, const std::string& directory) const;
+    bool TakeSaved(const std::string& cacheDirectory, const std::string& state);
+    void Save(const std::string& cacheDirectory, const std::string& state) const;
     std::string Saved(const std::string& state) const;
     bool Restore(CFileBytes saved, const std::string& state);
     // The packages that list the path of hash, in status file order.
