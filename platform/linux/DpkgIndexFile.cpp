@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The dpkg index as a file in the user's cache directory, and back.
+#include "platform/linux/DpkgIndex.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/linux/CacheFile.h"
-#include "platform/linux/DpkgIndex.h"
 
 namespace sys {
 
