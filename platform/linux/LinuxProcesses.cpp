@@ -31,6 +31,10 @@ constexpr std::uint64_t kEpochOffset = 116'444'736'000'000'000;
 // stat and status are far smaller.
 constexpr std::size_t kSmallFile = 1u << 16;
 
+// How long a read serves the calls that follow it at once, in milliseconds: the calls
+// of one step of a walk, or a caller's retry with a bigger buffer.
+constexpr std::uint64_t kMoment = 100;
+
 // The account kind Windows reports for the local system account.
 constexpr auto kSidTypeWellKnownGroup = static_cast<SID_NAME_USE>(5);
 
@@ -104,9 +108,18 @@ ProcResult CLinuxProcesses::ListProcessIds(std::vector<DWORD>& processIds)
     return ProcResult::Ok;
 }
 
+std::optional<procfs::TaskCount> CLinuxProcesses::ReadTaskCount()
+{
+    procfs::TaskCount count;
+    if (procfs::ReadFileAt(m_procFd.Get(), "loadavg", m_buffer, kSmallFile, ReadEnd::ShortRead) != ProcResult::Ok ||
+        !procfs::ParseTaskCount(m_buffer, count)) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, std::shared_ptr<CProcessDirectory>& directory)
 {
-    constexpr std::uint64_t kMoment = 100;  // milliseconds
     const std::uint64_t now = m_clock();
     if (m_recent != nullptr && m_recent->processId == processId && now - m_recent->openedAt <= kMoment) {
         directory = m_recent;
@@ -255,11 +268,19 @@ BOOL CLinuxProcesses::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytes
         return Fail(ERROR_INVALID_PARAMETER);
     }
     std::lock_guard lock(m_mutex);
-    const ProcResult result = ListProcessIds(m_ids);
-    if (result != ProcResult::Ok) {
-        return Fail(procfs::ErrorOf(result));
+    const std::uint64_t now = m_clock();
+    std::optional<procfs::TaskCount> tasks = ReadTaskCount();
+    if (!m_listed.filledBuffer || now - m_listed.listedAt > kMoment || !tasks || tasks != m_listed.tasks) {
+        const ProcResult result = ListProcessIds(m_listed.ids);
+        if (result != ProcResult::Ok) {
+            m_listed.filledBuffer = false;
+            return Fail(procfs::ErrorOf(result));
+        }
+        m_listed.listedAt = now;
+        m_listed.tasks = tasks;
     }
-    *bytesReturned = CopyListOut(std::span<const DWORD>(m_ids), processIds, bytes);
+    *bytesReturned = CopyListOut(std::span<const DWORD>(m_listed.ids), processIds, bytes);
+    m_listed.filledBuffer = *bytesReturned >= bytes;
     return TRUE;
 }
 

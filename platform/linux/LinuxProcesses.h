@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ private:
     procfs::ProcResult LoadStatus(CProcessDirectory& directory);
     procfs::ProcResult LoadCommandLine(CProcessDirectory& directory);
     procfs::ProcResult LoadImage(CProcessDirectory& directory);
+    std::optional<procfs::TaskCount> ReadTaskCount();
     procfs::ProcResult LoadModules(const std::shared_ptr<CProcessDirectory>& opened);
     // The error of a failed read of the executable or the maps. The kernel shows both
     // only to who may read the process's memory: to others they are denied. A process
@@ -111,6 +113,17 @@ private:
     std::string m_buffer;  // reused for every file read
     std::vector<std::string> m_mappings;  // reused for every module list
     std::vector<DWORD> m_ids;
+    // The list EnumProcesses answered last. A caller whose buffer it filled asks again
+    // at once with a bigger one (the PSAPI walk grows its buffer step by step): that
+    // retry is answered from this list, without listing /proc again, when it comes
+    // within the moment and the task count shows that no process started or ended
+    // since the list was made.
+    struct ListedIds {
+        std::vector<DWORD> ids;
+        std::uint64_t listedAt = 0;
+        std::optional<procfs::TaskCount> tasks;  // before the listing; none: unknown
+        bool filledBuffer = false;
+    } m_listed;
     std::shared_ptr<CProcessDirectory> m_recent;
     HANDLE m_processSnapshot = nullptr;  // the last process snapshot made, while open
 

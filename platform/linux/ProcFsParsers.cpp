@@ -175,6 +175,24 @@ bool ParseBootTime(std::string_view text, std::uint64_t& bootTime)
     return false;
 }
 
+bool ParseTaskCount(std::string_view text, TaskCount& count)
+{
+    // "0.00 0.01 0.05 1/123 4567": three load averages, running/all tasks, last id.
+    for (int field = 0; field < 3; ++field) {
+        NextField(text);
+    }
+    const std::string_view tasks = NextField(text);
+    const std::string_view lastId = NextField(text);
+    const std::size_t slash = tasks.find('/');
+    TaskCount parsed;
+    if (slash == std::string_view::npos || !ParseNumber(tasks.substr(slash + 1), parsed.tasks) ||
+        !ParseNumber(TrimBlanks(lastId), parsed.lastId)) {
+        return false;
+    }
+    count = parsed;
+    return true;
+}
+
 std::string JoinCommandLine(std::string_view raw)
 {
     while (!raw.empty() && raw.back() == '\0') {

@@ -45,6 +45,16 @@ bool ParseStatus(std::string_view text, ProcStatus& status);
 // The boot time (btime, seconds since 1970) from /proc/stat; false when absent.
 bool ParseBootTime(std::string_view text, std::uint64_t& bootTime);
 
+// What /proc/loadavg tells of the tasks: how many there are and the last id handed
+// out. While both stay the same, no process has started or ended.
+struct TaskCount {
+    std::uint64_t tasks = 0;
+    std::uint64_t lastId = 0;
+    bool operator==(const TaskCount&) const = default;
+};
+
+bool ParseTaskCount(std::string_view text, TaskCount& count);
+
 // /proc/PID/cmdline as ps shows it: arguments joined by blanks. Trailing zeros are
 // dropped, as they are padding left by programs that rewrite their arguments.
 std::string JoinCommandLine(std::string_view raw);

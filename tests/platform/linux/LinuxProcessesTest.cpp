@@ -233,6 +233,58 @@ TEST_F(LinuxProcessesTest, EnumProcessesListsProcessDirectoriesInAscendingOrder)
     EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(LinuxProcessesTest, ARetryAfterAFilledBufferListsAgainOnlyWhenTheTasksChangedOrTheMomentPassed)
+{
+    const auto list = [this](DWORD* ids, DWORD bytes) {
+        DWORD returned = 0;
+        EXPECT_TRUE(m_processes->EnumProcesses(ids, bytes, &returned));
+        return std::vector<DWORD>(ids, ids + returned / sizeof(DWORD));
+    };
+    const auto tasks = [this](const char* counts) { Write("loadavg", std::string("0.05 0.10 0.20 ") + counts + "\n"); };
+    DWORD few[2] = {};
+    DWORD ids[16] = {};
+    std::vector<DWORD> all = {1, 2, 300, 301, 302, 303};
+    // A directory added behind the task count's back stands for the list the retry is
+    // answered from: a retry that lists again sees it.
+    const auto addBehindTheCount = [this](const std::string& pid) {
+        Process(pid, Stat(pid, "late", 'S', 1, 0x400100, 1, 1, 9000), Status(0, false), "", "", "");
+    };
+
+    tasks("1/90 303");
+    EXPECT_EQ(list(few, sizeof(few)), (std::vector<DWORD>{1, 2}));
+    addBehindTheCount("400");
+    m_now += 100;
+    EXPECT_EQ(list(ids, sizeof(ids)), all) << "the retry within the moment, the count unchanged";
+    all.push_back(400);
+    EXPECT_EQ(list(ids, sizeof(ids)), all) << "after an answer that fitted";
+
+    const struct {
+        const char* what;
+        const char* counts;  // after the first call
+        std::uint64_t later;  // milliseconds
+    } cases[] = {
+        {"a process started", "1/91 401", 1},
+        {"a process ended", "1/89 303", 1},
+        {"one ended and one started", "1/90 402", 1},
+        {"the moment passed", "1/90 303", 101},
+        {"no task count", "", 1},
+    };
+    DWORD pid = 500;
+    for (const auto& c : cases) {
+        tasks("1/90 303");
+        EXPECT_EQ(list(few, sizeof(few)), (std::vector<DWORD>{1, 2})) << c.what;
+        addBehindTheCount(std::to_string(pid));
+        all.push_back(pid++);
+        if (*c.counts == '\0') {
+            fs::remove(m_root / "loadavg");
+        } else {
+            tasks(c.counts);
+        }
+        m_now += c.later;
+        EXPECT_EQ(list(ids, sizeof(ids)), all) << c.what;
+    }
+}
+
 TEST_F(LinuxProcessesTest, ProcessSnapshotNamesAsPsShowsThem)
 {
     HANDLE snapshot = m_processes->CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

@@ -127,6 +127,18 @@ TEST(ProcFsBootTime, FoundAmongTheOtherLines)
     EXPECT_FALSE(sys::procfs::ParseBootTime("btime soon\n", boot));
 }
 
+TEST(ProcFsTaskCount, AllTasksAndTheLastIdOrNothingFromAMalformedLine)
+{
+    sys::procfs::TaskCount count;
+    EXPECT_TRUE(sys::procfs::ParseTaskCount("0.52 0.58 0.59 3/1141 33710\n", count));
+    EXPECT_EQ(count, (sys::procfs::TaskCount{1141, 33710}));
+    for (const char* bad : {"", "0.52 0.58 0.59 3-1141 33710\n", "0.52 0.58 0.59 3/ 33710\n",
+                            "0.52 0.58 0.59 3/1141\n", "0.52 0.58 0.59 3/1141 337x0\n"}) {
+        EXPECT_FALSE(sys::procfs::ParseTaskCount(bad, count)) << bad;
+        EXPECT_EQ(count, (sys::procfs::TaskCount{1141, 33710})) << "left as it was: " << bad;
+    }
+}
+
 TEST(ProcFsCommandLine, ArgumentsJoinedByBlanks)
 {
     struct Case {
