@@ -53,7 +53,9 @@ ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& director
     char name[16];
     auto [end, ec] = std::to_chars(name, name + sizeof(name) - 1, pid);
     *end = '\0';
-    const int fd = ::openat(procFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Only a place to open files below: a path descriptor, which the kernel makes and
+    // drops with less work than a directory opened for reading.
+    const int fd = ::openat(procFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return ResultOfErrno(errno);
     }

@@ -28,7 +28,8 @@ ProcResult ResultOfErrno(int error);
 // for a process id that names no process; denied: ERROR_ACCESS_DENIED).
 DWORD ErrorOf(ProcResult result);
 
-// Opens the directory of a process below the /proc descriptor.
+// Opens the directory of a process below the /proc descriptor, as a path descriptor:
+// it serves to open and read files below it, not to list them.
 ProcResult OpenProcessDirectory(int procFd, DWORD pid, CFileDescriptor& directory);
 
 // How a read of a file knows it has all of it. The per-process files that are made in
