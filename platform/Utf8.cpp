@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/Utf8.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/Utf16.h"
 
@@ -51,6 +53,19 @@ std::size_t DecodeOne(std::string_view bytes, std::size_t i, char32_t& value)
     return length;
 }
 
+// How many code units at the start are ASCII. Most texts here (paths, names, command
+// lines) are ASCII throughout, and an ASCII run is converted in one step, not unit by
+// unit.
+template <typename Unit>
+std::size_t AsciiPrefix(std::basic_string_view<Unit> text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -74,9 +89,12 @@ void AppendUtf8(std::string& out, char32_t c)
 
 std::wstring Utf8ToWide(std::string_view bytes)
 {
-    std::wstring out;
+    std::size_t i = AsciiPrefix(bytes);
+    std::wstring out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i == bytes.size()) {
+        return out;
+    }
     out.reserve(bytes.size());
-    std::size_t i = 0;
     while (i < bytes.size()) {
         // ASCII, most of every text here, is taken as it is.
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
@@ -99,9 +117,14 @@ std::wstring Utf8ToWide(std::string_view bytes)
 
 std::string WideToUtf8(std::wstring_view text)
 {
+    std::size_t i = AsciiPrefix(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    out.resize(i);
+    for (std::size_t k = 0; k < i; ++k) {
+        out[k] = static_cast<char>(text[k]);
+    }
+    while (i < text.size()) {
         if (static_cast<std::uint32_t>(text[i]) < 0x80) {
             out.push_back(static_cast<char>(text[i]));
             ++i;

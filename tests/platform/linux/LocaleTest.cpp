@@ -35,6 +35,14 @@ TEST(LocaleCodePage, Utf8BadBytesBecomeReplacementCharacters)
     EXPECT_EQ(codePage.DecodeIn("UTF-8", "a\xff" "b\xc3"s), L"a\xfffd" L"b\xfffd");
     EXPECT_EQ(codePage.DecodeIn("UTF-8", "\xc3\xa9t\xc3\xa9"s), L"\u00e9t\u00e9");
     EXPECT_EQ(codePage.EncodeIn("UTF-8", L"\u00e9"), "\xc3\xa9"s);
+    // An ASCII run, taken in one step, and what follows it.
+    EXPECT_EQ(codePage.DecodeIn("UTF-8", "/usr/bin/caf\xc3\xa9 -x\xff"s), L"/usr/bin/caf\u00e9 -x\xfffd");
+    EXPECT_EQ(codePage.DecodeIn("UTF-8", "plain\0zero"s), L"plain"s + L'\0' + L"zero");
+    bool lossless = true;
+    EXPECT_EQ(codePage.EncodeIn("UTF-8", L"/opt/caf\u00e9 \U0001F600 x"s + static_cast<wchar_t>(0xd800), &lossless),
+              "/opt/caf\xc3\xa9 \xf0\x9f\x98\x80 x?"s);
+    EXPECT_FALSE(lossless);
+    EXPECT_EQ(codePage.EncodeIn("UTF-8", L"plain"s + L'\0' + L"zero"), "plain\0zero"s);
 }
 
 TEST(LocaleCodePage, SingleByteSetMarksWhatItLacks)
