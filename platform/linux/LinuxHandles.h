@@ -29,6 +29,8 @@ namespace sys {
 struct CProcessDirectory {
     int Get() const { return file.Get(); }
 
+    // The directory, once pinned: the reads in a row right after the open take the
+    // files' paths, a later read opens it (CLinuxProcesses::ReachFile).
     CFileDescriptor file;
     DWORD processId = 0;
     std::uint64_t openedAt = 0;  // milliseconds, monotonic

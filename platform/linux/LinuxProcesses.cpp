@@ -35,6 +35,10 @@ constexpr std::size_t kSmallFile = 1u << 16;
 // of one step of a walk, or a caller's retry with a bigger buffer.
 constexpr std::uint64_t kMoment = 100;
 
+// How long after an open its reads count as made in a row and take the file's path,
+// in milliseconds: one step of a walk reads a process in some tens of microseconds.
+constexpr std::uint64_t kReadsInARow = 10;
+
 // The account kind Windows reports for the local system account.
 constexpr auto kSidTypeWellKnownGroup = static_cast<SID_NAME_USE>(5);
 
@@ -126,14 +130,17 @@ ProcResult CLinuxProcesses::OpenDirectory(DWORD processId, std::shared_ptr<CProc
         return ProcResult::Ok;
     }
     auto opened = std::make_shared<CProcessDirectory>();
-    const ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), processId, opened->file);
+    opened->processId = processId;
+    opened->openedAt = now;
+    TakeSnapshotReads(*opened);
+    // The open finds the process still there: by its stat, which also says which
+    // process it is, or, where the snapshot read the stat, by its status, which the
+    // walk's step reads anyway.
+    const ProcResult result = opened->statResult ? LoadStatus(*opened) : LoadStat(*opened);
     if (result != ProcResult::Ok) {
         directory.reset();
         return result;
     }
-    opened->processId = processId;
-    opened->openedAt = now;
-    TakeSnapshotReads(*opened);
     directory = opened;
     m_recent = std::move(opened);
     return ProcResult::Ok;
@@ -164,10 +171,57 @@ void CLinuxProcesses::TakeSnapshotReads(CProcessDirectory& directory)
     reads.reset();
 }
 
+ProcResult CLinuxProcesses::ReachFile(CProcessDirectory& directory, const char* file, int& at, const char*& name)
+{
+    if (!directory.file.Valid()) {
+        if (m_clock() - directory.openedAt <= kReadsInARow) {
+            char* const idEnd =
+                std::to_chars(m_path, m_path + 16, static_cast<unsigned>(directory.processId)).ptr;
+            *idEnd = '/';
+            std::strcpy(idEnd + 1, file);  // at most "cmdline": 16 + 1 + 8 bytes
+            at = m_procFd.Get();
+            name = m_path;
+            return ProcResult::Ok;
+        }
+        const ProcResult pinned = PinDirectory(directory);
+        if (pinned != ProcResult::Ok) {
+            return pinned;
+        }
+    }
+    at = directory.Get();
+    name = file;
+    return ProcResult::Ok;
+}
+
+ProcResult CLinuxProcesses::PinDirectory(CProcessDirectory& directory)
+{
+    CFileDescriptor pinned;
+    ProcResult result = procfs::OpenProcessDirectory(m_procFd.Get(), directory.processId, pinned);
+    procfs::ProcStat stat;
+    if (result == ProcResult::Ok) {
+        result = procfs::ReadFileAt(pinned.Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead);
+    }
+    if (result == ProcResult::Ok &&
+        (!procfs::ParseStat(m_buffer, stat) || directory.statResult != ProcResult::Ok ||
+         stat.startTime != directory.stat.startTime)) {
+        result = ProcResult::Gone;  // it ended, and maybe another took its id
+    }
+    if (result == ProcResult::Ok) {
+        directory.file = std::move(pinned);
+    }
+    return result;
+}
+
 ProcResult CLinuxProcesses::LoadExecutable(CProcessDirectory& directory)
 {
     if (!directory.executableResult) {
-        directory.executableResult = procfs::ReadLinkAt(directory.Get(), "exe", directory.executable);
+        int at = -1;
+        const char* name = nullptr;
+        ProcResult result = ReachFile(directory, "exe", at, name);
+        if (result == ProcResult::Ok) {
+            result = procfs::ReadLinkAt(at, name, directory.executable);
+        }
+        directory.executableResult = result;
     }
     return *directory.executableResult;
 }
@@ -175,7 +229,12 @@ ProcResult CLinuxProcesses::LoadExecutable(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadStat(CProcessDirectory& directory)
 {
     if (!directory.statResult) {
-        ProcResult result = procfs::ReadFileAt(directory.Get(), "stat", m_buffer, kSmallFile, ReadEnd::ShortRead);
+        int at = -1;
+        const char* name = nullptr;
+        ProcResult result = ReachFile(directory, "stat", at, name);
+        if (result == ProcResult::Ok) {
+            result = procfs::ReadFileAt(at, name, m_buffer, kSmallFile, ReadEnd::ShortRead);
+        }
         if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, directory.stat)) {
             // An empty or cut file: the process went while it was read.
             result = ProcResult::Gone;
@@ -188,7 +247,12 @@ ProcResult CLinuxProcesses::LoadStat(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadStatus(CProcessDirectory& directory)
 {
     if (!directory.statusResult) {
-        ProcResult result = procfs::ReadFileAt(directory.Get(), "status", m_buffer, kSmallFile, ReadEnd::ShortRead);
+        int at = -1;
+        const char* name = nullptr;
+        ProcResult result = ReachFile(directory, "status", at, name);
+        if (result == ProcResult::Ok) {
+            result = procfs::ReadFileAt(at, name, m_buffer, kSmallFile, ReadEnd::ShortRead);
+        }
         if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, directory.status)) {
             result = ProcResult::Gone;
         }
@@ -200,8 +264,12 @@ ProcResult CLinuxProcesses::LoadStatus(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadCommandLine(CProcessDirectory& directory)
 {
     if (!directory.commandLineResult) {
-        const ProcResult result =
-            procfs::ReadFileAt(directory.Get(), "cmdline", m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
+        int at = -1;
+        const char* name = nullptr;
+        ProcResult result = ReachFile(directory, "cmdline", at, name);
+        if (result == ProcResult::Ok) {
+            result = procfs::ReadFileAt(at, name, m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
+        }
         if (result == ProcResult::Ok) {
             directory.commandLine = m_buffer;
         }
@@ -230,8 +298,13 @@ ProcResult CLinuxProcesses::LoadModules(const std::shared_ptr<CProcessDirectory>
     }
     ProcResult result = LoadExecutable(directory);
     CFileDescriptor maps;
+    int at = -1;
+    const char* name = nullptr;
     if (result == ProcResult::Ok) {
-        maps.Reset(::openat(directory.Get(), "maps", O_RDONLY | O_CLOEXEC));
+        result = ReachFile(directory, "maps", at, name);
+    }
+    if (result == ProcResult::Ok) {
+        maps.Reset(::openat(at, name, O_RDONLY | O_CLOEXEC));
         result = maps.Valid() ? ProcResult::Ok : procfs::ResultOfErrno(errno);
     }
     if (result == ProcResult::Ok) {

@@ -73,8 +73,18 @@ private:
     // an id names a new process only after the whole range has been used, far later
     // than that. After the moment the process is opened afresh and read anew. A fresh
     // directory takes over what the open process snapshot read of the process, once.
+    // The open reads the process's stat (or takes the snapshot's and reads the status),
+    // which says which process the directory is: the one that started at that time.
     procfs::ProcResult OpenDirectory(DWORD processId, std::shared_ptr<CProcessDirectory>& directory);
     void TakeSnapshotReads(CProcessDirectory& directory);
+    // Where a file of an open process is read from. The reads right after the open, in
+    // a row, take its path below /proc, as the snapshot does: the id cannot name
+    // another process so soon. A later read first pins the process: its directory is
+    // opened, and kept, when the process in it started at the time the open's stat
+    // says; otherwise the process is gone, and every read through the pinned
+    // directory fails once it has ended.
+    procfs::ProcResult ReachFile(CProcessDirectory& directory, const char* file, int& at, const char*& name);
+    procfs::ProcResult PinDirectory(CProcessDirectory& directory);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
     // Each file of a directory is read at its first use; later uses get that answer.
@@ -111,6 +121,7 @@ private:
     std::mutex m_mutex;
     CLinuxHandles m_handles;
     std::string m_buffer;  // reused for every file read
+    char m_path[32] = {};  // "PID/file" of the read ReachFile last placed
     std::vector<std::string> m_mappings;  // reused for every module list
     std::vector<DWORD> m_ids;
     // The list EnumProcesses answered last. A caller whose buffer it filled asks again

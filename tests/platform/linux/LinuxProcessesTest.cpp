@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -589,6 +590,50 @@ TEST_F(LinuxProcessesTest, ANewProcessWithTheSameIdDoesNotGetTheOldOnesModules)
     ASSERT_GT(m_processes->GetModuleFileNameExW(process, handles[1], name, 256), 0u);
     EXPECT_EQ(std::wstring(name), L"/lib/other.so");
     EXPECT_TRUE(m_processes->CloseHandle(process));
+}
+
+TEST_F(LinuxProcessesTest, AReadLaterThanTheOpenReadsOnlyTheProcessThatWasOpened)
+{
+    const auto workingSet = [this](HANDLE process) -> std::optional<SIZE_T> {
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (!m_processes->GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
+            return std::nullopt;
+        }
+        return counters.WorkingSetSize;
+    };
+    // Read later than the reads in a row after the open: the process is still the one
+    // opened (the same start time), and is read.
+    HANDLE same = Open(300);
+    ASSERT_NE(same, nullptr);
+    m_now += 11;
+    EXPECT_EQ(workingSet(same), std::optional<SIZE_T>(90 * 1024));
+    EXPECT_TRUE(m_processes->CloseHandle(same));
+
+    // Process 303 ends after its open and a new one takes its id: a later read finds
+    // another start time and fails as for a process that ended, and so does every
+    // read after it.
+    m_now += 200;
+    HANDLE old = Open(303);
+    ASSERT_NE(old, nullptr);
+    fs::remove_all(m_root / "303");
+    Process("303", Stat("303", "python3", 'S', 1, 0x400100, 1, 1, 99999), Status(1000, true, 64, 64),
+            "python3\0y.py\0"s, "", MapsLine("/usr/bin/python3.11"));
+    m_now += 11;
+    EXPECT_EQ(workingSet(old), std::nullopt);
+    EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+    bool present = true;
+    EXPECT_EQ(CommandLine(old, present), L"");
+    EXPECT_FALSE(present);
+    EXPECT_TRUE(m_processes->CloseHandle(old));
+
+    // Opened afresh, it is the new process.
+    m_now += 200;
+    HANDLE fresh = Open(303);
+    ASSERT_NE(fresh, nullptr);
+    m_now += 11;
+    EXPECT_EQ(workingSet(fresh), std::optional<SIZE_T>(64 * 1024));
+    EXPECT_EQ(CommandLine(fresh, present), L"python3 y.py");
+    EXPECT_TRUE(m_processes->CloseHandle(fresh));
 }
 
 TEST_F(LinuxProcessesTest, AnExecutableReadOfAMomentAgoServesForOneHundredMillisecondsOnly)
