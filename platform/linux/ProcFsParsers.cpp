@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/ProcFsParsers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -214,30 +215,55 @@ std::string_view FirstArgument(std::string_view raw)
 
 namespace {
 
-// Starts a module list with the executable; seen keeps the names listed.
-void StartModules(std::string_view executable, std::unordered_set<std::string_view>& seen,
-                  std::vector<std::string>& files)
-{
-    files.clear();
-    if (!executable.empty()) {
-        files.emplace_back(executable);
-        seen.insert(executable);
+// A module list being made: the executable first, then each file mapped executable
+// once, in order of first appearance. Whether a file is listed already is looked up
+// one by one while the list is short, as nearly every process's is (a handful of
+// files, for every process of a walk), and through a set once it grows long.
+class CModuleFiles {
+public:
+    CModuleFiles(std::string_view executable, std::vector<std::string>& files) : m_files(files)
+    {
+        files.clear();
+        if (!executable.empty()) {
+            Add(executable);
+        }
     }
-}
 
-void AddModule(std::string_view path, std::unordered_set<std::string_view>& seen, std::vector<std::string>& files)
-{
-    if (!path.empty() && path.front() == '/' && !IsMemoryWithoutFile(path) && seen.insert(path).second) {
-        files.emplace_back(path);
+    void AddMapped(std::string_view path)
+    {
+        if (!path.empty() && path.front() == '/' && !IsMemoryWithoutFile(path)) {
+            Add(path);
+        }
     }
-}
+
+private:
+    static constexpr std::size_t kShortList = 32;
+
+    void Add(std::string_view path)
+    {
+        if (m_seen.empty()) {
+            if (std::find(m_files.begin(), m_files.end(), path) != m_files.end()) {
+                return;
+            }
+            if (m_files.size() == kShortList) {
+                m_seen.insert(m_files.begin(), m_files.end());
+            }
+        }
+        if (!m_seen.empty() && !m_seen.emplace(path).second) {
+            return;
+        }
+        m_files.emplace_back(path);
+    }
+
+    std::vector<std::string>& m_files;
+    std::unordered_set<std::string> m_seen;  // the list's files, once it is long
+};
 
 }  // namespace
 
 void CollectModuleFiles(std::string_view maps, std::string_view executable, std::vector<std::string>& files)
 {
-    std::unordered_set<std::string_view> seen;
-    StartModules(executable, seen, files);
+    CModuleFiles list(executable, files);
     while (!maps.empty()) {
         const std::size_t end = maps.find('\n');
         std::string_view line = maps.substr(0, end);
@@ -255,17 +281,16 @@ void CollectModuleFiles(std::string_view maps, std::string_view executable, std:
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             line.remove_prefix(1);
         }
-        AddModule(line, seen, files);
+        list.AddMapped(line);
     }
 }
 
 void CollectModuleFiles(const std::vector<std::string>& executableMappings, std::string_view executable,
                         std::vector<std::string>& files)
 {
-    std::unordered_set<std::string_view> seen;
-    StartModules(executable, seen, files);
+    CModuleFiles list(executable, files);
     for (const std::string& mapping : executableMappings) {
-        AddModule(mapping, seen, files);
+        list.AddMapped(mapping);
     }
 }
 

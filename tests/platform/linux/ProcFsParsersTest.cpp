@@ -199,6 +199,26 @@ TEST(ProcFsMaps, ModulesAreTheExecutableThenEachFileMappedExecutableOnce)
     EXPECT_EQ(files, std::vector<std::string>{"/bin/true"});
 }
 
+TEST(ProcFsModules, ALongListStillHoldsEachFileOnceInOrderOfFirstMapping)
+{
+    // Files mapped again after many others: before, at and past the length where the
+    // list is looked up through a set instead of one by one.
+    std::vector<std::string> mappings;
+    std::vector<std::string> expected = {"/usr/bin/big"};
+    for (int i = 0; i < 70; ++i) {
+        mappings.push_back("/usr/lib/lib" + std::to_string(i) + ".so");
+        expected.push_back(mappings.back());
+        if (i % 10 == 9) {
+            mappings.push_back("/usr/bin/big");
+            mappings.push_back("/usr/lib/lib" + std::to_string(i / 2) + ".so");
+            mappings.push_back(mappings[mappings.size() - 3]);
+        }
+    }
+    std::vector<std::string> files;
+    sys::procfs::CollectModuleFiles(mappings, "/usr/bin/big", files);
+    EXPECT_EQ(files, expected);
+}
+
 TEST(ProcFsSnapshotName, AsPsShowsIt)
 {
     ProcStat user;
