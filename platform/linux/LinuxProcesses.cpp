@@ -212,6 +212,14 @@ ProcResult CLinuxProcesses::PinDirectory(CProcessDirectory& directory)
     return result;
 }
 
+ProcResult CLinuxProcesses::ReadProcessFile(CProcessDirectory& directory, const char* file, std::size_t maxBytes)
+{
+    int at = -1;
+    const char* name = nullptr;
+    const ProcResult result = ReachFile(directory, file, at, name);
+    return result == ProcResult::Ok ? procfs::ReadFileAt(at, name, m_buffer, maxBytes, ReadEnd::ShortRead) : result;
+}
+
 ProcResult CLinuxProcesses::LoadExecutable(CProcessDirectory& directory)
 {
     if (!directory.executableResult) {
@@ -229,12 +237,7 @@ ProcResult CLinuxProcesses::LoadExecutable(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadStat(CProcessDirectory& directory)
 {
     if (!directory.statResult) {
-        int at = -1;
-        const char* name = nullptr;
-        ProcResult result = ReachFile(directory, "stat", at, name);
-        if (result == ProcResult::Ok) {
-            result = procfs::ReadFileAt(at, name, m_buffer, kSmallFile, ReadEnd::ShortRead);
-        }
+        ProcResult result = ReadProcessFile(directory, "stat", kSmallFile);
         if (result == ProcResult::Ok && !procfs::ParseStat(m_buffer, directory.stat)) {
             // An empty or cut file: the process went while it was read.
             result = ProcResult::Gone;
@@ -247,12 +250,7 @@ ProcResult CLinuxProcesses::LoadStat(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadStatus(CProcessDirectory& directory)
 {
     if (!directory.statusResult) {
-        int at = -1;
-        const char* name = nullptr;
-        ProcResult result = ReachFile(directory, "status", at, name);
-        if (result == ProcResult::Ok) {
-            result = procfs::ReadFileAt(at, name, m_buffer, kSmallFile, ReadEnd::ShortRead);
-        }
+        ProcResult result = ReadProcessFile(directory, "status", kSmallFile);
         if (result == ProcResult::Ok && !procfs::ParseStatus(m_buffer, directory.status)) {
             result = ProcResult::Gone;
         }
@@ -264,12 +262,7 @@ ProcResult CLinuxProcesses::LoadStatus(CProcessDirectory& directory)
 ProcResult CLinuxProcesses::LoadCommandLine(CProcessDirectory& directory)
 {
     if (!directory.commandLineResult) {
-        int at = -1;
-        const char* name = nullptr;
-        ProcResult result = ReachFile(directory, "cmdline", at, name);
-        if (result == ProcResult::Ok) {
-            result = procfs::ReadFileAt(at, name, m_buffer, kMaxCommandLineBytes, ReadEnd::ShortRead);
-        }
+        const ProcResult result = ReadProcessFile(directory, "cmdline", kMaxCommandLineBytes);
         if (result == ProcResult::Ok) {
             directory.commandLine = m_buffer;
         }

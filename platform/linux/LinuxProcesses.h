@@ -85,6 +85,8 @@ private:
     // directory fails once it has ended.
     procfs::ProcResult ReachFile(CProcessDirectory& directory, const char* file, int& at, const char*& name);
     procfs::ProcResult PinDirectory(CProcessDirectory& directory);
+    // Reads a whole file of an open process into m_buffer.
+    procfs::ProcResult ReadProcessFile(CProcessDirectory& directory, const char* file, std::size_t maxBytes);
     CProcessHandle* ProcessOf(HANDLE process);
     procfs::ProcResult ListProcessIds(std::vector<DWORD>& processIds);
     // Each file of a directory is read at its first use; later uses get that answer.
