@@ -124,12 +124,21 @@ namespace {
 // their key's first letter, not each of the sixty lines split and compared: the status
 // file of every process is read in a walk. A key inside another line's value (a
 // process named "Uid:") does not start a line.
-std::optional<std::string_view> StatusLine(std::string_view text, std::string_view key)
+// The kernel writes the keys in a fixed order, so each is looked for first from where
+// the one before it was found (from), and from the start only when it is not there.
+std::optional<std::string_view> StatusLine(std::string_view text, std::string_view key, std::size_t& from)
 {
-    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
-        if (at == 0 || text[at - 1] == '\n') {
-            std::string_view value = text.substr(at + key.size());
-            return value.substr(0, value.find('\n'));
+    for (const std::size_t start : {from, std::size_t{0}}) {
+        for (std::size_t at = text.find(key, start); at != std::string_view::npos; at = text.find(key, at + 1)) {
+            if (at == 0 || text[at - 1] == '\n') {
+                std::string_view value = text.substr(at + key.size());
+                value = value.substr(0, value.find('\n'));
+                from = at + key.size() + value.size();
+                return value;
+            }
+        }
+        if (start == 0) {
+            break;
         }
     }
     return std::nullopt;
@@ -140,7 +149,8 @@ std::optional<std::string_view> StatusLine(std::string_view text, std::string_vi
 bool ParseStatus(std::string_view text, ProcStatus& status)
 {
     ProcStatus parsed;
-    std::optional<std::string_view> uid = StatusLine(text, "Uid:");
+    std::size_t from = 0;
+    std::optional<std::string_view> uid = StatusLine(text, "Uid:", from);
     if (!uid) {
         return false;
     }
@@ -150,8 +160,8 @@ bool ParseStatus(std::string_view text, ProcStatus& status)
     if (!parsed.hasUid) {
         return false;
     }
-    const std::optional<std::string_view> peak = StatusLine(text, "VmHWM:");
-    const std::optional<std::string_view> resident = StatusLine(text, "VmRSS:");
+    const std::optional<std::string_view> peak = StatusLine(text, "VmHWM:", from);
+    const std::optional<std::string_view> resident = StatusLine(text, "VmRSS:", from);
     parsed.hasMemory = peak && resident && ParseKilobytes(*peak, parsed.peakResidentBytes) &&
                        ParseKilobytes(*resident, parsed.residentBytes);
     if (!parsed.hasMemory) {

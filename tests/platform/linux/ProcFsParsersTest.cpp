@@ -110,6 +110,17 @@ TEST(ProcFsStatus, AKeyInsideAnotherLineIsNotThatLine)
     EXPECT_FALSE(sys::procfs::ParseStatus("Name:\tUid:\t7\t7\t7\t7\nState:\tS\n", status));
 }
 
+TEST(ProcFsStatus, KeysInAnotherOrderThanTheKernelsAreFoundToo)
+{
+    const std::string text = "VmRSS:\t  12 kB\nName:\tx\nVmHWM:\t  20 kB\nUid:\t5\t6\t7\t8\nThreads:\t1\n";
+    ProcStatus status;
+    ASSERT_TRUE(sys::procfs::ParseStatus(text, status));
+    EXPECT_EQ(status.effectiveUid, 6u);
+    EXPECT_TRUE(status.hasMemory);
+    EXPECT_EQ(status.peakResidentBytes, 20u * 1024);
+    EXPECT_EQ(status.residentBytes, 12u * 1024);
+}
+
 TEST(ProcFsStatus, WithoutUidOrWithABadOneItFails)
 {
     for (const std::string& text : {"Name:\tx\nVmRSS:\t 4 kB\n"s, ""s, "Uid:\t1000\n"s, "Uid:\t1 x 2 3\n"s}) {
