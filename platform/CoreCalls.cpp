@@ -19,9 +19,8 @@ HMODULE CCoreCalls::LoadLibraryW(LPCWSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::wstring canonical = CanonicalLibraryName(name);
-    HMODULE module = KnownLibrary(canonical);
-    if (module == nullptr || !HasLibrary(canonical)) {
+    const HMODULE module = KnownLibrary(name);
+    if (module == nullptr || !HasLibrary(LibraryName(module))) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

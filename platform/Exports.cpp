@@ -44,10 +44,16 @@ std::wstring CanonicalLibraryName(std::wstring_view name)
     return canonical;
 }
 
-HMODULE KnownLibrary(std::wstring_view canonicalName)
+HMODULE KnownLibrary(std::wstring_view name)
 {
+    // Compared as it stands, without making the canonical name: the engine asks for
+    // ntdll by name at every process of a walk.
+    constexpr std::wstring_view kEnding = L".dll";
+    if (name.size() > kEnding.size() && EqualsIgnoringAsciiCase(name.substr(name.size() - kEnding.size()), kEnding)) {
+        name.remove_suffix(kEnding.size());
+    }
     for (const wchar_t* const& library : kLibraries) {
-        if (canonicalName == library) {
+        if (EqualsIgnoringAsciiCase(name, std::wstring_view(library))) {
             return reinterpret_cast<HMODULE>(const_cast<wchar_t**>(&library));
         }
     }

@@ -14,8 +14,9 @@ namespace sys {
 // The library's canonical name: lower case, without a ".dll" ending ("psapi").
 std::wstring CanonicalLibraryName(std::wstring_view name);
 
-// The handle of a library the table knows, or null.
-HMODULE KnownLibrary(std::wstring_view canonicalName);
+// The handle of a library the table knows, by any of its names (of any case, with or
+// without ".dll"), or null.
+HMODULE KnownLibrary(std::wstring_view name);
 
 // The canonical name of a handle from KnownLibrary, or empty.
 std::wstring_view LibraryName(HMODULE module);

@@ -196,4 +196,19 @@ TEST_F(FakeProcesses, LibrariesAreCountedAndCanBeTakenAway)
     EXPECT_EQ(sys::GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+TEST_F(FakeProcesses, ALibraryIsKnownByItsNameInAnyCaseWithOrWithoutItsEnding)
+{
+    const HMODULE psapi = sys::GetModuleHandleW(L"psapi");
+    ASSERT_NE(psapi, nullptr);
+    for (const wchar_t* name : {L"PSAPI", L"PsApi.Dll", L"psapi.DLL"}) {
+        EXPECT_EQ(sys::GetModuleHandleW(name), psapi) << name;
+    }
+    for (const wchar_t* name : {L"psapi.dl", L"psapi.dll.dll", L"xpsapi", L"psap", L".dll", L""}) {
+        sys::SetLastError(0);
+        EXPECT_EQ(sys::GetModuleHandleW(name), nullptr) << name;
+        EXPECT_EQ(sys::GetLastError(), ERROR_MOD_NOT_FOUND) << name;
+    }
+    EXPECT_NE(sys::GetModuleHandleW(L"NTDLL.dll"), psapi);
+}
+
 }  // namespace
