@@ -12,6 +12,10 @@
 # the status of each process once and prints a line: no walk that shows owners and
 # command lines can do less. The walks with options 2+4 (no version texts) are shown
 # against it too, without a target: the version texts add the package database.
+# floor_walk --modules also counts each process's files mapped executable, through the
+# maps file: the least a walk can do that must know how many modules a process has, as
+# the PSAPI walk must (its first module call reports the size of the whole list). The
+# PSAPI walk is shown against it too, without a target.
 # Two measurements, both side by side in one run: the benchmark (the walk in process
 # against the tools as commands) and whole commands (walk_tool against the tools).
 # AS_USER=nobody runs the walks and the tools as that user, who sees the sleeping
@@ -95,10 +99,11 @@ done
 sleep 1
 
 declare -A cpu wall
-commands=(floor ps toolhelp psapi toolhelp24 psapi24 toolhelpcold cat modules)
+commands=(floor floormodules ps toolhelp psapi toolhelp24 psapi24 toolhelpcold cat modules)
 run() {
   case $1 in
     floor) "${as[@]}" "$floor" >/dev/null ;;
+    floormodules) "${as[@]}" "$floor" --modules >/dev/null ;;
     ps) "${as[@]}" ps -eo pid,ppid,user,args >/dev/null ;;
     toolhelp) "${as[@]}" "$tool" --toolhelp --options 22 >/dev/null ;;
     psapi) "${as[@]}" "$tool" --psapi --options 22 >/dev/null ;;
@@ -122,6 +127,8 @@ floor_cpu=$(med "${cpu[floor]}")
 ps_cpu=$(med "${cpu[ps]}")
 cat_cpu=$(med "${cpu[cat]}")
 printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "floor_walk" "$floor_cpu" "$(med "${wall[floor]}")"
+floor_modules_cpu=$(med "${cpu[floormodules]}")
+show "floor_walk --modules" "$floor_modules_cpu" floor "$floor_cpu"
 printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "ps -eo pid,ppid,user,args" "$ps_cpu" "$(med "${wall[ps]}")"
 printf '  %-44s %9.1f ms  (elapsed %s ms)\n' "cat /proc/[0-9]*/maps" "$cat_cpu" "$(med "${wall[cat]}")"
 check "walk_tool --toolhelp --options 22" "$(med "${cpu[toolhelp]}")" 1.0 ps "$ps_cpu"
@@ -129,6 +136,7 @@ check "" "$(med "${cpu[toolhelp]}")" 1.3 floor "$floor_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[toolhelp]}")"
 check "walk_tool --psapi --options 22" "$(med "${cpu[psapi]}")" 2.0 ps "$ps_cpu"
 check "" "$(med "${cpu[psapi]}")" 1.6 floor "$floor_cpu"
+show "" "$(med "${cpu[psapi]}")" "floor_walk --modules" "$floor_modules_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[psapi]}")"
 show "walk_tool --toolhelp --options 6" "$(med "${cpu[toolhelp24]}")" floor "$floor_cpu"
 show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cpu"
