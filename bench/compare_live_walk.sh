@@ -5,7 +5,7 @@
 # and checks the targets:
 #   Toolhelp walk, options 2+4+16   <= 1.0 x  ps -eo pid,ppid,user,args
 #   PSAPI walk, options 2+4+16      <= 2.0 x  ps -eo pid,ppid,user,args
-#   walk with modules (option 8)    <= 1.5 x  cat /proc/[0-9]*/maps > /dev/null
+#   walk with modules (option 8)    <= 1.5 x  cat /proc/[0-9]*/maps > /dev/null  (not as AS_USER)
 #   Toolhelp walk, options 2+4+16   <= 1.3 x  floor_walk
 #   PSAPI walk, options 2+4+16      <= 1.6 x  floor_walk
 # floor_walk (bench/floor_walk.c) reads the stat, the executable link, the cmdline and
@@ -79,7 +79,13 @@ cat_ms=$(median BM_CatMaps)
 printf '  %-44s %9.1f ms\n' "ps -eo pid,ppid,user,args" "$ps_ms" "cat /proc/[0-9]*/maps" "$cat_ms"
 check "Toolhelp walk, options 2+4+16" "$(median BM_ToolhelpWalkOwnerCommandLineVersion)" 1.0 ps "$ps_ms"
 check "PSAPI walk, options 2+4+16" "$(median BM_PsapiWalkOwnerCommandLineVersion)" 2.0 ps "$ps_ms"
-check "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" 1.5 cat "$cat_ms"
+# Another user's maps are refused to cat at once, and to the walk: the target means
+# something only where every maps file can be read.
+if [ -z "${AS_USER:-}" ]; then
+  check "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" 1.5 cat "$cat_ms"
+else
+  show "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" cat "$cat_ms"
+fi
 printf '  %-44s %9.1f ms  (no target)\n' "PSAPI walk, option 8" "$(median BM_PsapiWalkModules)"
 
 echo "== whole commands (medians of $rounds rounds, interleaved; user + system CPU time,"
@@ -141,7 +147,12 @@ printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[psapi]}")"
 show "walk_tool --toolhelp --options 6" "$(med "${cpu[toolhelp24]}")" floor "$floor_cpu"
 show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cpu"
 show "walk_tool --toolhelp --options 22, cold" "$(med "${cpu[toolhelpcold]}")" floor "$floor_cpu"
-check "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" 1.5 cat "$cat_cpu"
+# The same for the whole commands.
+if [ -z "${AS_USER:-}" ]; then
+  check "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" 1.5 cat "$cat_cpu"
+else
+  show "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" cat "$cat_cpu"
+fi
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[modules]}")"
 
 exit $failed
