@@ -48,10 +48,18 @@ windows_build() { # folder toolchain
 }
 # Every test of a Windows build runs under Wine, in a prefix of the build folder's
 # own (see cmake/wine-run.sh.in), with a display, without which Wine makes no
-# console; its server is stopped afterwards.
+# console; its server is stopped afterwards. The runs Wine itself failed and that were
+# made again are listed.
 wine_tests() { # folder
-  (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$jobs") || { WINEPREFIX="$root/$1/wineprefix" wineserver -k || true; return 1; }
+  local restarts="$root/$1/wineprefix/restarts.log" status=0
+  rm -f "$restarts"
+  (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$jobs") || status=1
   WINEPREFIX="$root/$1/wineprefix" wineserver -k || true
+  if [ -s "$restarts" ]; then
+    echo "Runs that Wine failed and that were made again:"
+    cat "$restarts"
+  fi
+  return $status
 }
 
 step "Windows build, x86_64: the Win32 system, kestrove-cli.exe and every test"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The Wine runner of the Windows builds, made from its template with a stand-in for
-# Wine: a start that Wine could not make is tried again and its message kept out of
-# the program's output; the program's own output (bytes of every value, no closing
-# newline), standard error and exit status pass through whole; three failed starts in
-# a row end as Wine ended them; nothing is left behind in the temporary folder.
+# Wine: a start that Wine could not make, and a run in which Wine itself crashed, are
+# tried again (a failed start's message kept out of the program's output) and noted;
+# the program's own output (bytes of every value, no closing newline), standard error
+# and exit status, its own abort included, pass through whole; three failures in a
+# row end as Wine ended them; no file of a run is left behind.
 #   wine-run-test.sh TEMPLATE WORK_DIR
 set -euo pipefail
 template=$1
@@ -16,8 +17,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The stand-in fails to start the program on its first $FAILS calls, as Wine does,
-# and otherwise plays the program: $OUTPUT on standard output, "err" on standard
-# error, $STATUS as its exit status.
+# crashes on the ones after them up to $CRASHES more (with $SIGNAL, SEGV unless said,
+# once it printed "partial"), and otherwise plays the program: $OUTPUT on standard
+# output, "err" on standard error, $STATUS as its exit status.
 cat >"$work/wine" <<'STANDIN'
 #!/bin/sh
 [ "$1" = wineboot ] && exit 0
@@ -27,6 +29,10 @@ echo "$calls" >"$COUNT"
 if [ "$calls" -le "${FAILS:-0}" ]; then
   printf 'Application could not be started, or no application associated with the specified file.\nShellExecuteEx failed: Internal error.\n\n'
   exit 1
+fi
+if [ "$calls" -le $((${FAILS:-0} + ${CRASHES:-0})) ]; then
+  echo partial
+  kill -s "${SIGNAL:-SEGV}" $$
 fi
 printf "$OUTPUT"
 echo err >&2
@@ -40,34 +46,44 @@ sed -e "s|@KESTROVE_WINE_PREFIX@|$work/prefix|" -e "s|@KESTROVE_WINE@|$work/wine
 chmod +x "$work/wine-run"
 export COUNT=$work/count TMPDIR=$work/tmp
 
-# fails | output (printf format) | status | expected status | expected calls | expected output (printf format)
+# failed starts | crashes | signal | output (printf format) | status | expected status |
+# expected runs | expected output (printf format)
+started='Application could not be started, or no application associated with the specified file.\nShellExecuteEx failed: Internal error.\n\n'
 cases=(
-  "0|one\\ntwo\\n|0|0|1|one\\ntwo\\n"
-  "0|A\\000B\\377 no newline|7|7|1|A\\000B\\377 no newline"
-  "0||3|3|1|"
-  "1|ran\\n|0|0|2|ran\\n"
-  "2|ran\\n|5|5|3|ran\\n"
-  "3|ran\\n|0|1|3|Application could not be started, or no application associated with the specified file.\\nShellExecuteEx failed: Internal error.\\n\\n"
-  "0|Application could not be started by the program itself\\n|1|1|1|Application could not be started by the program itself\\n"
+  "0|0||one\ntwo\n|0|0|1|one\ntwo\n"
+  "0|0||A\000B\377 no newline|7|7|1|A\000B\377 no newline"
+  "0|0|||3|3|1|"
+  "1|0||ran\n|0|0|2|ran\n"
+  "2|0||ran\n|5|5|3|ran\n"
+  "3|0||ran\n|0|1|3|$started"
+  "0|0||Application could not be started by the program itself\n|1|1|1|Application could not be started by the program itself\n"
+  "0|0||Application|1|1|1|Application"
+  "0|1||ran\n|0|0|2|partial\nran\n"
+  "1|1|BUS|ran\n|0|0|3|partial\nran\n"
+  "0|3||ran\n|0|139|3|partial\npartial\npartial\n"
+  "0|1|ABRT|ran\n|0|134|1|partial\n"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r fails output status want_status want_calls want_output <<<"$case"
-  rm -f "$COUNT"
+  IFS='|' read -r fails crashes signal output status want_status want_runs want_output <<<"$case"
+  what="starts failed $fails, crashes $crashes${signal:+ ($signal)}, status $status"
+  rm -f "$COUNT" "$work/prefix/restarts.log"
   got_status=0
-  FAILS=$fails OUTPUT=$output STATUS=$status "$work/wine-run" program.exe </dev/null >"$work/out" 2>"$work/err" ||
-    got_status=$?
+  FAILS=$fails CRASHES=$crashes SIGNAL=${signal:-SEGV} OUTPUT=$output STATUS=$status \
+    "$work/wine-run" program.exe </dev/null >"$work/out" 2>"$work/err" || got_status=$?
   # shellcheck disable=SC2059 # the expected bytes are written as a printf format
   printf "$want_output" >"$work/want"
-  [ "$got_status" = "$want_status" ] || fail "fails=$fails status=$status: ended with $got_status, not $want_status"
-  [ "$(cat "$COUNT")" = "$want_calls" ] || fail "fails=$fails status=$status: $(cat "$COUNT") starts, not $want_calls"
-  cmp -s "$work/out" "$work/want" || fail "fails=$fails status=$status: output $(od -c "$work/out" | head -3)"
-  retries=$(grep -c 'could not start program.exe' "$work/err" || true)
-  want_retries=$((want_calls - 1))
-  [ "$retries" = "$want_retries" ] || fail "fails=$fails: $retries retries said, not $want_retries"
-  if [ "$want_calls" -le "$fails" ]; then
-    grep -qx err "$work/err" && fail "fails=$fails: the stand-in ran the program"
+  [ "$got_status" = "$want_status" ] || fail "$what: ended with $got_status, not $want_status"
+  [ "$(cat "$COUNT")" = "$want_runs" ] || fail "$what: $(cat "$COUNT") runs, not $want_runs"
+  cmp -s "$work/out" "$work/want" || fail "$what: output $(od -c "$work/out" | head -3)"
+  said=$(grep -c '^wine-run: program.exe: Wine' "$work/err" || true)
+  noted=0
+  [ ! -f "$work/prefix/restarts.log" ] || noted=$(wc -l <"$work/prefix/restarts.log")
+  [ "$said" = $((want_runs - 1)) ] || fail "$what: $said restarts said, not $((want_runs - 1))"
+  [ "$noted" = $((want_runs - 1)) ] || fail "$what: $noted restarts noted, not $((want_runs - 1))"
+  if [ "$want_runs" -le $((fails + crashes)) ]; then
+    grep -qx err "$work/err" && fail "$what: the program ran to its end"
   else
-    grep -qx err "$work/err" || fail "fails=$fails status=$status: the program's standard error is missing"
+    grep -qx err "$work/err" || fail "$what: the program's standard error is missing"
   fi
 done
 
@@ -98,7 +114,7 @@ runner_status=0
 wait "$runner" || runner_status=$?
 [ "$runner_status" = 0 ] || fail "the streaming program ended with $runner_status"
 
-leftover=$(find "$work/tmp" -mindepth 1 | head -3)
+leftover=$(find "$work/tmp" "$work/prefix" -mindepth 1 ! -name .kestrove-ready ! -name .lock ! -name restarts.log | head -3)
 [ -z "$leftover" ] || fail "left behind: $leftover"
 
 if [ "$failures" -ne 0 ]; then
