@@ -68,6 +68,17 @@ show() {
   awk -v n="$1" -v v="$2" -v bn="$3" -v b="$4" 'BEGIN { printf "  %-44s %9.1f ms  %.2f x (%s)\n", n, v, v / b, bn }'
 }
 
+# check_modules NAME VALUE CAT-VALUE: the modules walk against cat of every maps file.
+# Another user's maps are refused to cat at once, and to the walk: the target means
+# something only where every maps file can be read, so as AS_USER it is only shown.
+check_modules() {
+  if [ -z "${AS_USER:-}" ]; then
+    check "$1" "$2" 1.5 cat "$3"
+  else
+    show "$1" "$2" cat "$3"
+  fi
+}
+
 echo "== benchmark (medians of 5, real time)"
 csv=$(mktemp)
 chmod 666 "$csv"
@@ -79,13 +90,7 @@ cat_ms=$(median BM_CatMaps)
 printf '  %-44s %9.1f ms\n' "ps -eo pid,ppid,user,args" "$ps_ms" "cat /proc/[0-9]*/maps" "$cat_ms"
 check "Toolhelp walk, options 2+4+16" "$(median BM_ToolhelpWalkOwnerCommandLineVersion)" 1.0 ps "$ps_ms"
 check "PSAPI walk, options 2+4+16" "$(median BM_PsapiWalkOwnerCommandLineVersion)" 2.0 ps "$ps_ms"
-# Another user's maps are refused to cat at once, and to the walk: the target means
-# something only where every maps file can be read.
-if [ -z "${AS_USER:-}" ]; then
-  check "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" 1.5 cat "$cat_ms"
-else
-  show "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" cat "$cat_ms"
-fi
+check_modules "Toolhelp walk, option 8" "$(median BM_ToolhelpWalkModules)" "$cat_ms"
 printf '  %-44s %9.1f ms  (no target)\n' "PSAPI walk, option 8" "$(median BM_PsapiWalkModules)"
 
 echo "== whole commands (medians of $rounds rounds, interleaved; user + system CPU time,"
@@ -147,12 +152,7 @@ printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[psapi]}")"
 show "walk_tool --toolhelp --options 6" "$(med "${cpu[toolhelp24]}")" floor "$floor_cpu"
 show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cpu"
 show "walk_tool --toolhelp --options 22, cold" "$(med "${cpu[toolhelpcold]}")" floor "$floor_cpu"
-# The same for the whole commands.
-if [ -z "${AS_USER:-}" ]; then
-  check "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" 1.5 cat "$cat_cpu"
-else
-  show "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" cat "$cat_cpu"
-fi
+check_modules "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" "$cat_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[modules]}")"
 
 exit $failed
