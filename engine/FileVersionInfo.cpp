@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 #include "platform/System.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "engine/FileVersionInfo.h"
 #include "engine/ScopedHandle.h"
 #include "platform/FunctionCast.h"
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 #include "platform/ProcessImage.h"
 #include "platform/System.h"
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace {
 

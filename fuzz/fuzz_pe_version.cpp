@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/LittleEndian.h"
-#include "platform/PeVersionResource.h"
-#include "platform/VersionBlock.h"
+#include "text/LittleEndian.h"
+#include "formats/PeVersionResource.h"
+#include "formats/VersionBlock.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::CHeapPeak heap;
     const std::span<const std::uint8_t> input(data, size);
     std::vector<std::uint8_t> resource;
-    if (sys::FindPeVersionResource(input, resource) == ERROR_SUCCESS) {
+    if (sys::FindPeVersionResource(input, resource) == sys::PeLookup::Found) {
         FUZZ_CHECK(!resource.empty() && resource.size() <= 0xFFFF);
         ExerciseBlock(resource);
     } else {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 #include "platform/ProcessImage.h"
-#include "platform/Utf16.h"
-#include "platform/Utf8.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 #include "platform/linux/CommandLineImage.h"
 #include "platform/linux/ProcFsParsers.h"
 

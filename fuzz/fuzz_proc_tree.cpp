@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 #include "platform/ProcessImage.h"
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxProcesses.h"

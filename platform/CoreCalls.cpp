@@ -3,7 +3,7 @@
 
 #include "platform/Exports.h"
 #include "platform/System.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace sys {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "platform/FunctionCast.h"
 #include "platform/System.h"
 

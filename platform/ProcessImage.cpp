@@ -6,8 +6,8 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/LittleEndian.h"
-#include "platform/Utf16.h"
+#include "text/LittleEndian.h"
+#include "text/Utf16.h"
 
 namespace sys {
 

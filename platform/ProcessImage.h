@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 #include "platform/Types.h"
 
 namespace sys {

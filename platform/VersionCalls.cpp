@@ -2,7 +2,7 @@
 #include "platform/VersionCalls.h"
 
 #include "platform/System.h"
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 
 namespace sys {
 
@@ -79,6 +79,18 @@ BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVO
 BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT length)
 {
     return Current().VerQueryValueW(block, subBlock, value, length);
+}
+
+DWORD VersionCallError(PeLookup lookup)
+{
+    switch (lookup) {
+    case PeLookup::Found: return ERROR_SUCCESS;
+    case PeLookup::NotPe: return ERROR_BAD_EXE_FORMAT;
+    case PeLookup::NoResources: return ERROR_RESOURCE_DATA_NOT_FOUND;
+    case PeLookup::NoVersionResource: return ERROR_RESOURCE_TYPE_NOT_FOUND;
+    case PeLookup::ReadFault: return ERROR_READ_FAULT;
+    }
+    return ERROR_READ_FAULT;
 }
 
 }  // namespace sys

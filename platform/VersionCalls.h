@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/PeVersionResource.h"
 #include "platform/Types.h"
 
 namespace sys {
@@ -27,6 +28,9 @@ protected:
     // has no version resource). The default has none.
     virtual DWORD LoadVersionResource(LPCWSTR fileName, std::vector<std::uint8_t>& resource);
 };
+
+// The error the version calls report for what a PE file's lookup found.
+DWORD VersionCallError(PeLookup lookup);
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
 BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/System.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "recognition/EmulationLines.h"
 
 namespace {

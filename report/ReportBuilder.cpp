@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Kestrove.h"
-#include "platform/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "platform/System.h"
 #include "platform/SystemVersion.h"
 #include "recognition/EmulationInput.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeCodePage.h"
 
-#include "platform/Utf16.h"
-#include "platform/Utf8.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 namespace sys {
 

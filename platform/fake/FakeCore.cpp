@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeCore.h"
 
-#include "platform/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "platform/CallConventions.h"
 #include "platform/Exports.h"
 #include "platform/System.h"

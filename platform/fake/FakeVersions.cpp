@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeVersions.h"
 
-#include "platform/PeVersionResource.h"
+#include "formats/PeVersionResource.h"
+#include "platform/VersionCalls.h"
 
 namespace sys {
 
@@ -26,7 +27,7 @@ DWORD CFakeVersions::Load(LPCWSTR path, std::vector<std::uint8_t>& resource) con
         return ERROR_FILE_NOT_FOUND;
     }
     if (found->second.isFile) {
-        return FindPeVersionResource(found->second.bytes, resource);
+        return VersionCallError(FindPeVersionResource(found->second.bytes, resource));
     }
     resource = found->second.bytes;
     return ERROR_SUCCESS;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 
 namespace sys {
 

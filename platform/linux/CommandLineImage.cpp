@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace sys {
 

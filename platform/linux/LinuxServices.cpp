@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/linux/ServiceUnits.h"
 #include "platform/linux/SharedLibrary.h"
 

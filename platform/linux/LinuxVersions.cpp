@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/PeVersionResource.h"
-#include "platform/Utf8.h"
+#include "formats/PeVersionResource.h"
+#include "platform/VersionCalls.h"
+#include "text/Utf8.h"
 #include "platform/linux/FileDescriptor.h"
 
 namespace sys {
@@ -162,7 +163,7 @@ DWORD CLinuxVersions::LoadAfresh(LPCWSTR path, std::vector<std::uint8_t>& resour
 
     CFileByteSource source(file.Get(), static_cast<std::uint64_t>(status.st_size));
     Result result;
-    result.error = FindPeVersionResource(source, result.resource);
+    result.error = VersionCallError(FindPeVersionResource(source, result.resource));
     ++m_parses;
     // A read that failed may succeed later: only answers the file itself gave are kept.
     if (result.error != ERROR_READ_FAULT) {

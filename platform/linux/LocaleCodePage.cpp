@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace sys {
 

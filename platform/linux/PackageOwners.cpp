@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/Utf8.h"
-#include "platform/VersionBlock.h"
+#include "text/Utf8.h"
+#include "formats/VersionBlock.h"
 #include "platform/linux/CacheFile.h"
 #include "platform/linux/DpkgIndex.h"
 #include "platform/linux/RpmDatabase.h"

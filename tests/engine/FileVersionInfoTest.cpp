@@ -8,7 +8,7 @@
 
 #include "EngineFixture.h"
 #include "engine/FileVersionInfo.h"
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(VersionInfo, RootBlockAndMissingTexts)
         bool withDescription;
         DWORD signature;
     };
-    const std::vector<std::uint8_t> fixed = sys::FixedFileInfoBytes(sys::MakeFixedFileInfo(0x00050001, 0x0A280000));
+    const std::vector<std::uint8_t> fixed = sys::FixedFileInfoBytes(0x00050001, 0x0A280000);
     const Case cases[] = {
         {"52-byte root", fixed, true, sys::kFixedFileInfoSignature},
         {"40-byte root", std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + 40), true, 0},

@@ -7,7 +7,7 @@
 
 #include "WalkHelpers.h"
 #include "platform/ProcessImage.h"
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 #include "tests/platform/VersionResources.h"
 
 struct Seen {

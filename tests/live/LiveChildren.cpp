@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace live {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "engine/Kestrove.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/linux/LinuxSystem.h"
 #include "report/ActivityTable.h"
 #include "report/ListOptions.h"

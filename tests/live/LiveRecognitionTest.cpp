@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/System.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/linux/LinuxSystem.h"
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"

@@ -13,7 +13,7 @@
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/linux/LinuxSystem.h"
 #include "tests/live/LiveChildren.h"
 

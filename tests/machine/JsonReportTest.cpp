@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 #include "platform/fake/FakeSystem.h"
 #include "recognition/EmulationInput.h"
 #include "recognition/SignatureTables.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "report/MachineText.h"
 
 namespace {

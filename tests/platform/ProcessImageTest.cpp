@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ProcessImage.h"
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace {
 

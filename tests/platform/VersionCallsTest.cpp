@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 #include "platform/fake/FakeSystem.h"
 
 namespace sys {
@@ -21,7 +21,7 @@ protected:
     VersionCallsTest()
     {
         VersionResourceSpec spec;
-        spec.rootValue = FixedFileInfoBytes(MakeFixedFileInfo(0x00010002, 0x00030004));
+        spec.rootValue = FixedFileInfoBytes(0x00010002, 0x00030004);
         spec.stringTables = {
             {L"040904b0", {{L"CompanyName", L"Example Corp"}, {L"FileDescription", L"Example tool"}}},
             {L"000004b0", {{L"CompanyName", L""}}},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 
 // A version resource with one language block holding the two texts.
 inline std::vector<std::uint8_t> VersionResource(const std::wstring& company, const std::wstring& description,

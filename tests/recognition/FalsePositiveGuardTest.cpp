@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "recognition/Matching.h"
 #include "recognition/SignatureTables.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/fake/FakeSystem.h"
 #include "recognition/Matching.h"
 #include "recognition/SignatureFile.h"

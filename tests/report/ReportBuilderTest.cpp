@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Utf8.h"
-#include "platform/VersionBlock.h"
+#include "text/Utf8.h"
+#include "formats/VersionBlock.h"
 #include "platform/fake/FakeSystem.h"
 #include "recognition/EmulationInput.h"
 #include "report/ActivityTable.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "recognition/EmulationInput.h"
 #include "report/ListOptions.h"
 #include "report/ReportView.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/fake/FakeSystem.h"
 #include "recognition/EmulationInput.h"
 #include "recognition/SignatureTables.h"

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace {
 

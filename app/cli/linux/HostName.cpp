@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 std::wstring HostName()
 {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/Types.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

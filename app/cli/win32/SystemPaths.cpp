@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

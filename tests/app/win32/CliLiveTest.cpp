@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "tests/app/CliRun.h"
 
 namespace fs = std::filesystem;

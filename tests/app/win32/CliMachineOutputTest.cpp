@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "tests/app/CliRun.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

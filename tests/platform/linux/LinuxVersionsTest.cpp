@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/Utf8.h"
-#include "platform/VersionBlock.h"
+#include "text/Utf8.h"
+#include "formats/VersionBlock.h"
 #include "platform/linux/LinuxSystem.h"
 
 namespace sys {

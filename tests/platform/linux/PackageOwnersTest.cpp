@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "engine/FileVersionInfo.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/linux/DpkgIndex.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PackageOwners.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/fake/FakeSystem.h"
 #include "ui/qt/UserSignatures.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/AsciiCase.h"
-#include "platform/LittleEndian.h"
-#include "platform/Utf16.h"
+#include "text/AsciiCase.h"
+#include "text/LittleEndian.h"
+#include "text/Utf16.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace sys {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 
 namespace sys {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The version resource block (VS_VERSIONINFO) as it sits in an executable file: a tree
+// The version resource block ("VS_VERSION_INFO") as it sits in an executable file: a tree
 // of nodes, each a 16-bit length, a 16-bit value length, a 16-bit type (1: the value is
 // UTF-16 text, counted in characters; 0: binary, counted in bytes), a zero-terminated
 // UTF-16LE key, padding to 32 bits, the value, padding, then the child nodes, each
@@ -9,6 +9,7 @@
 // and the data buffer that GetFileVersionInfoW fills and VerQueryValueW reads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,22 +19,22 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Types.h"
 
 namespace sys {
 
-constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
+constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr std::size_t kFixedFileInfoSize = 52;
+
+// The 52 bytes of a fixed file information block, little-endian: its thirteen 32-bit
+// words in order.
+std::vector<std::uint8_t> FixedFileInfoBytes(const std::array<std::uint32_t, 13>& words);
 
 // A fixed file information block with the signature, structure version 1.0 and the
 // given file and product version (most and least significant halves).
-VS_FIXEDFILEINFO MakeFixedFileInfo(DWORD versionMS, DWORD versionLS);
-
-// The 52 bytes of a fixed file information block, little-endian.
-std::vector<std::uint8_t> FixedFileInfoBytes(const VS_FIXEDFILEINFO& info);
+std::vector<std::uint8_t> FixedFileInfoBytes(std::uint32_t versionMS, std::uint32_t versionLS);
 
 // The bytes of a translation array: per entry a 16-bit language, then a 16-bit code page.
-std::vector<std::uint8_t> TranslationBytes(const std::vector<std::pair<WORD, WORD>>& entries);
+std::vector<std::uint8_t> TranslationBytes(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& entries);
 
 struct VersionStringTable {
     std::wstring key;  // language and code page as 8 hex digits, e.g. "040904b0"
@@ -43,7 +44,7 @@ struct VersionStringTable {
 struct VersionResourceSpec {
     // The root value: normally a 52-byte fixed file information block; empty for none,
     // or bytes of any other size.
-    std::vector<std::uint8_t> rootValue = FixedFileInfoBytes(MakeFixedFileInfo(0x00010000, 0));
+    std::vector<std::uint8_t> rootValue = FixedFileInfoBytes(0x00010000, 0);
     // The tables of StringFileInfo; none leaves StringFileInfo out.
     std::vector<VersionStringTable> stringTables;
     // The raw value of VarFileInfo\Translation; nullopt leaves VarFileInfo out.
@@ -98,6 +99,6 @@ bool WriteVersionData(std::span<const std::uint8_t> resource, void* data, std::s
 // length, in characters for text (the terminator included; 0 for an empty value) and in
 // bytes for binary values. False when the path is not there or the buffer does not carry
 // the layout's header.
-bool QueryVersionData(const void* data, std::wstring_view path, void** value, UINT* length);
+bool QueryVersionData(const void* data, std::wstring_view path, void** value, unsigned* length);
 
 }  // namespace sys

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/PeVersionResource.h"
+#include "formats/PeVersionResource.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "platform/LittleEndian.h"
+#include "text/LittleEndian.h"
 
 namespace sys {
 
@@ -90,9 +90,9 @@ private:
     std::uint64_t m_size;
 };
 
-DWORD ErrorFor(ReadStatus status, DWORD outside)
+PeLookup ErrorFor(ReadStatus status, PeLookup outside)
 {
-    return status == ReadStatus::Fault ? ERROR_READ_FAULT : outside;
+    return status == ReadStatus::Fault ? PeLookup::ReadFault : outside;
 }
 
 struct Section {
@@ -150,29 +150,29 @@ struct DirectoryEntry {
     std::uint32_t target = 0;  // with the high bit a subdirectory, else a data entry
 };
 
-DWORD ReadEntries(CResourceDirectory& directory, std::uint32_t relative, std::vector<DirectoryEntry>& entries)
+PeLookup ReadEntries(CResourceDirectory& directory, std::uint32_t relative, std::vector<DirectoryEntry>& entries)
 {
     std::uint8_t header[kDirectoryHeaderSize];
     ReadStatus status = directory.Read(relative, header, sizeof header);
     if (status != ReadStatus::Ok) {
-        return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
+        return ErrorFor(status, PeLookup::NoResources);
     }
     const std::size_t count =
         std::size_t{ReadLe16(header + kNamedEntryCountOffset)} + ReadLe16(header + kIdEntryCountOffset);
     if (count > kMaxDirectoryEntries) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     std::vector<std::uint8_t> raw(count * kDirectoryEntrySize);
     status = directory.Read(std::uint64_t{relative} + sizeof header, raw.data(), raw.size());
     if (status != ReadStatus::Ok) {
-        return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
+        return ErrorFor(status, PeLookup::NoResources);
     }
     entries.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = &raw[i * kDirectoryEntrySize];
         entries.push_back({ReadLe32(entry), ReadLe32(entry + 4)});
     }
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 bool IsSubdirectory(const DirectoryEntry& entry)
@@ -195,29 +195,29 @@ struct PeHeaders {
 
 // The DOS header, the NT headers it points at, and the resource entry of the optional
 // header's data directories.
-DWORD ReadHeaders(CReader& reader, PeHeaders& headers)
+PeLookup ReadHeaders(CReader& reader, PeHeaders& headers)
 {
     std::uint8_t dos[kDosHeaderSize];
     ReadStatus status = reader.Read(0, dos, sizeof dos);
     if (status != ReadStatus::Ok || ReadLe16(dos) != kDosMagic) {
-        return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
+        return ErrorFor(status, PeLookup::NotPe);
     }
     const std::uint64_t ntOffset = ReadLe32(dos + kLfanewOffset);
     std::uint8_t fileHeader[kFileHeaderSize];
     status = reader.Read(ntOffset, fileHeader, sizeof fileHeader);
     if (status != ReadStatus::Ok || ReadLe32(fileHeader) != kPeSignature) {
-        return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
+        return ErrorFor(status, PeLookup::NotPe);
     }
     const std::size_t sectionCount = ReadLe16(fileHeader + kSectionCountOffset);
     const std::size_t optionalSize = ReadLe16(fileHeader + kOptionalHeaderSizeOffset);
     if (sectionCount > kMaxSections) {
-        return ERROR_BAD_EXE_FORMAT;
+        return PeLookup::NotPe;
     }
 
     std::vector<std::uint8_t> optional(optionalSize);
     status = reader.Read(ntOffset + kFileHeaderSize, optional.data(), optional.size());
     if (status != ReadStatus::Ok || optionalSize < 2) {
-        return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
+        return ErrorFor(status, PeLookup::NotPe);
     }
     std::size_t countOffset = 0;
     switch (ReadLe16(optional.data())) {
@@ -228,33 +228,33 @@ DWORD ReadHeaders(CReader& reader, PeHeaders& headers)
         countOffset = kPe32PlusDirectoryCountOffset;
         break;
     default:
-        return ERROR_BAD_EXE_FORMAT;
+        return PeLookup::NotPe;
     }
     const std::size_t resourceEntryOffset =
         countOffset + kDirectoryCountSize + kResourceDirectoryIndex * kDataDirectorySize;
     if (optionalSize < countOffset + kDirectoryCountSize) {
-        return ERROR_BAD_EXE_FORMAT;
+        return PeLookup::NotPe;
     }
     if (ReadLe32(&optional[countOffset]) <= kResourceDirectoryIndex ||
         optionalSize < resourceEntryOffset + kDataDirectorySize) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     headers.resourceAddress = ReadLe32(&optional[resourceEntryOffset]);
     if (headers.resourceAddress == 0 || sectionCount == 0) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     headers.sectionTableOffset = ntOffset + kFileHeaderSize + optionalSize;
     headers.sectionCount = sectionCount;
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 // The section table, which follows the optional header.
-DWORD ReadSectionTable(CReader& reader, const PeHeaders& headers, std::vector<Section>& sections)
+PeLookup ReadSectionTable(CReader& reader, const PeHeaders& headers, std::vector<Section>& sections)
 {
     std::vector<std::uint8_t> table(headers.sectionCount * kSectionHeaderSize);
     const ReadStatus status = reader.Read(headers.sectionTableOffset, table.data(), table.size());
     if (status != ReadStatus::Ok) {
-        return ErrorFor(status, ERROR_BAD_EXE_FORMAT);
+        return ErrorFor(status, PeLookup::NotPe);
     }
     sections.clear();
     sections.reserve(headers.sectionCount);
@@ -263,7 +263,7 @@ DWORD ReadSectionTable(CReader& reader, const PeHeaders& headers, std::vector<Se
         sections.push_back({ReadLe32(header + kSectionVirtualAddressOffset), ReadLe32(header + kSectionRawSizeOffset),
                             ReadLe32(header + kSectionRawOffsetOffset)});
     }
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 // The three levels of the directory: type, name, language. Each step reads one
@@ -271,31 +271,31 @@ DWORD ReadSectionTable(CReader& reader, const PeHeaders& headers, std::vector<Se
 // further, so a directory that points back at itself ends the walk.
 
 // The type level: the version resources' subdirectory.
-DWORD FindVersionType(CResourceDirectory& directory, DirectoryEntry& type)
+PeLookup FindVersionType(CResourceDirectory& directory, DirectoryEntry& type)
 {
     std::vector<DirectoryEntry> entries;
-    const DWORD error = ReadEntries(directory, 0, entries);
-    if (error != ERROR_SUCCESS) {
+    const PeLookup error = ReadEntries(directory, 0, entries);
+    if (error != PeLookup::Found) {
         return error;
     }
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [](const DirectoryEntry& entry) { return entry.name == kVersionType; });
     if (found == entries.end()) {
-        return ERROR_RESOURCE_TYPE_NOT_FOUND;
+        return PeLookup::NoVersionResource;
     }
     if (!IsSubdirectory(*found)) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     type = *found;
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 // The name level: the resource with id 1, else the first one.
-DWORD FindVersionName(CResourceDirectory& directory, const DirectoryEntry& type, DirectoryEntry& name)
+PeLookup FindVersionName(CResourceDirectory& directory, const DirectoryEntry& type, DirectoryEntry& name)
 {
     std::vector<DirectoryEntry> entries;
-    const DWORD error = ReadEntries(directory, Relative(type), entries);
-    if (error != ERROR_SUCCESS) {
+    const PeLookup error = ReadEntries(directory, Relative(type), entries);
+    if (error != PeLookup::Found) {
         return error;
     }
     auto found = std::find_if(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
@@ -305,91 +305,91 @@ DWORD FindVersionName(CResourceDirectory& directory, const DirectoryEntry& type,
         found = std::find_if(entries.begin(), entries.end(), IsSubdirectory);
     }
     if (found == entries.end()) {
-        return ERROR_RESOURCE_TYPE_NOT_FOUND;
+        return PeLookup::NoVersionResource;
     }
     name = *found;
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 // The language level: the first language's data entry.
-DWORD FindFirstLanguage(CResourceDirectory& directory, const DirectoryEntry& name, DirectoryEntry& language)
+PeLookup FindFirstLanguage(CResourceDirectory& directory, const DirectoryEntry& name, DirectoryEntry& language)
 {
     std::vector<DirectoryEntry> entries;
-    const DWORD error = ReadEntries(directory, Relative(name), entries);
-    if (error != ERROR_SUCCESS) {
+    const PeLookup error = ReadEntries(directory, Relative(name), entries);
+    if (error != PeLookup::Found) {
         return error;
     }
     const auto found =
         std::find_if(entries.begin(), entries.end(), [](const DirectoryEntry& entry) { return !IsSubdirectory(entry); });
     if (found == entries.end()) {
-        return ERROR_RESOURCE_TYPE_NOT_FOUND;
+        return PeLookup::NoVersionResource;
     }
     language = *found;
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 // The leaf: the data entry gives the resource's address (mapped through the sections)
 // and size, and the resource is read from where that lands in the file.
-DWORD ReadLeaf(CReader& reader, CResourceDirectory& directory, const std::vector<Section>& sections,
+PeLookup ReadLeaf(CReader& reader, CResourceDirectory& directory, const std::vector<Section>& sections,
                const DirectoryEntry& language, std::vector<std::uint8_t>& resource)
 {
     std::uint8_t dataEntry[kDataEntrySize];
     ReadStatus status = directory.Read(Relative(language), dataEntry, sizeof dataEntry);
     if (status != ReadStatus::Ok) {
-        return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
+        return ErrorFor(status, PeLookup::NoResources);
     }
     const std::uint32_t dataAddress = ReadLe32(dataEntry + kDataAddressOffset);
     const std::uint32_t dataSize = std::min(ReadLe32(dataEntry + kDataSizeOffset), kMaxVersionSize);
     if (dataSize == 0) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     const std::optional<Mapping> data = MapRva(sections, dataAddress, dataSize);
     if (!data) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     std::vector<std::uint8_t> bytes(dataSize);
     status = reader.Read(data->offset, bytes.data(), bytes.size());
     if (status != ReadStatus::Ok) {
-        return ErrorFor(status, ERROR_RESOURCE_DATA_NOT_FOUND);
+        return ErrorFor(status, PeLookup::NoResources);
     }
     resource = std::move(bytes);
-    return ERROR_SUCCESS;
+    return PeLookup::Found;
 }
 
 }  // namespace
 
-DWORD FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource)
+PeLookup FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource)
 {
     resource.clear();
     CReader reader(source);
     PeHeaders headers;
-    DWORD error = ReadHeaders(reader, headers);
-    if (error != ERROR_SUCCESS) {
+    PeLookup error = ReadHeaders(reader, headers);
+    if (error != PeLookup::Found) {
         return error;
     }
     std::vector<Section> sections;
     error = ReadSectionTable(reader, headers, sections);
-    if (error != ERROR_SUCCESS) {
+    if (error != PeLookup::Found) {
         return error;
     }
     // The resource directory runs from its start to the end of its section's data.
     const std::optional<Mapping> root = MapRva(sections, headers.resourceAddress, kDirectoryHeaderSize);
     if (!root) {
-        return ERROR_RESOURCE_DATA_NOT_FOUND;
+        return PeLookup::NoResources;
     }
     CResourceDirectory directory(reader, root->offset, root->available);
     DirectoryEntry type;
     DirectoryEntry name;
     DirectoryEntry language;
-    if ((error = FindVersionType(directory, type)) != ERROR_SUCCESS ||
-        (error = FindVersionName(directory, type, name)) != ERROR_SUCCESS ||
-        (error = FindFirstLanguage(directory, name, language)) != ERROR_SUCCESS) {
+    if ((error = FindVersionType(directory, type)) != PeLookup::Found ||
+        (error = FindVersionName(directory, type, name)) != PeLookup::Found ||
+        (error = FindFirstLanguage(directory, name, language)) != PeLookup::Found) {
         return error;
     }
     return ReadLeaf(reader, directory, sections, language, resource);
 }
 
-DWORD FindPeVersionResource(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& resource)
+PeLookup FindPeVersionResource(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& resource)
 {
     CMemoryByteSource source(file);
     return FindPeVersionResource(source, resource);

@@ -7,8 +7,8 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/PeVersionResource.h"
-#include "platform/VersionBlock.h"
+#include "formats/PeVersionResource.h"
+#include "formats/VersionBlock.h"
 
 namespace sys {
 namespace {
@@ -91,32 +91,32 @@ std::wstring CompanyName(const std::vector<std::uint8_t>& resource, const std::w
 
 struct FixtureCase {
     const char* file;
-    DWORD error;
+    PeLookup error;
     const wchar_t* table;
     const wchar_t* company;
-    DWORD fileVersionMS;
+    std::uint32_t fileVersionMS;
 };
 
 TEST(PeVersionResourceTest, ReadsTheVersionResourceOfRealImages)
 {
     const FixtureCase cases[] = {
-        {"english.exe", ERROR_SUCCESS, L"040904b0", L"Example Corp", 0x00010002},
-        {"pe32.exe", ERROR_SUCCESS, L"040904b0", L"Example Corp", 0x00010002},
-        {"english-german.exe", ERROR_SUCCESS, L"040704E4", L"Beispiel GmbH", 0x00020000},
-        {"german-british.exe", ERROR_SUCCESS, L"080904b0", L"Example Ltd", 0x00030001},
-        {"german-french.exe", ERROR_SUCCESS, L"040c04b0", L"Exemple SA", 0x00040000},
-        {"french.exe", ERROR_SUCCESS, L"040c04b0", L"Exemple SA", 0x00050000},
-        {"neutral.dll", ERROR_SUCCESS, L"000004b0", L"Example Corp", 0x00060001},
-        {"no-translation.exe", ERROR_SUCCESS, L"040904b0", L"Example Corp", 0x00070000},
-        {"no-version.exe", ERROR_RESOURCE_TYPE_NOT_FOUND, nullptr, nullptr, 0},
-        {"plain.exe", ERROR_RESOURCE_DATA_NOT_FOUND, nullptr, nullptr, 0},
+        {"english.exe", PeLookup::Found, L"040904b0", L"Example Corp", 0x00010002},
+        {"pe32.exe", PeLookup::Found, L"040904b0", L"Example Corp", 0x00010002},
+        {"english-german.exe", PeLookup::Found, L"040704E4", L"Beispiel GmbH", 0x00020000},
+        {"german-british.exe", PeLookup::Found, L"080904b0", L"Example Ltd", 0x00030001},
+        {"german-french.exe", PeLookup::Found, L"040c04b0", L"Exemple SA", 0x00040000},
+        {"french.exe", PeLookup::Found, L"040c04b0", L"Exemple SA", 0x00050000},
+        {"neutral.dll", PeLookup::Found, L"000004b0", L"Example Corp", 0x00060001},
+        {"no-translation.exe", PeLookup::Found, L"040904b0", L"Example Corp", 0x00070000},
+        {"no-version.exe", PeLookup::NoVersionResource, nullptr, nullptr, 0},
+        {"plain.exe", PeLookup::NoResources, nullptr, nullptr, 0},
     };
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<std::uint8_t> file = ReadFixture(c.file);
         std::vector<std::uint8_t> resource{1, 2, 3};
         ASSERT_EQ(FindPeVersionResource(file, resource), c.error);
-        if (c.error != ERROR_SUCCESS) {
+        if (c.error != PeLookup::Found) {
             EXPECT_TRUE(resource.empty());
             continue;
         }
@@ -133,7 +133,7 @@ TEST(PeVersionResourceTest, ReadsTheVersionResourceOfRealImages)
 TEST(PeVersionResourceTest, TextFromTheCompilersCodePageArrivesAsUnicode)
 {
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(ReadFixture("english-german.exe"), resource), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(FindPeVersionResource(ReadFixture("english-german.exe"), resource), PeLookup::Found);
     const std::optional<VersionValue> value = FindVersionValue(resource, L"\\StringFileInfo\\040704e4\\FileDescription");
     ASSERT_TRUE(value);
     EXPECT_EQ(VersionText(resource, *value), L"Sicherungsdienst f\x00FCr Dateien");
@@ -153,7 +153,7 @@ TEST(PeVersionResourceTest, OtherFilesHaveNone)
         elf, {'h', 'e', 'l', 'l', 'o'}, {'M', 'Z'}, {}, std::vector<std::uint8_t>(4096, 0)};
     for (const std::vector<std::uint8_t>& file : files) {
         std::vector<std::uint8_t> resource;
-        EXPECT_EQ(FindPeVersionResource(file, resource), DWORD{ERROR_BAD_EXE_FORMAT});
+        EXPECT_EQ(FindPeVersionResource(file, resource), PeLookup::NotPe);
         EXPECT_TRUE(resource.empty());
     }
 }
@@ -164,12 +164,12 @@ TEST(PeVersionResourceTest, EveryTruncationGivesNothingOrTheWholeResource)
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> file = ReadFixture(name);
         std::vector<std::uint8_t> whole;
-        ASSERT_EQ(FindPeVersionResource(file, whole), DWORD{ERROR_SUCCESS});
+        ASSERT_EQ(FindPeVersionResource(file, whole), PeLookup::Found);
         for (std::size_t size = 0; size < file.size(); ++size) {
             std::vector<std::uint8_t> resource;
-            const DWORD error =
+            const PeLookup error =
                 FindPeVersionResource(std::span<const std::uint8_t>(file.data(), size), resource);
-            if (error == ERROR_SUCCESS) {
+            if (error == PeLookup::Found) {
                 EXPECT_EQ(resource, whole) << size;
             } else {
                 EXPECT_TRUE(resource.empty()) << size;
@@ -181,68 +181,68 @@ TEST(PeVersionResourceTest, EveryTruncationGivesNothingOrTheWholeResource)
 struct DamageCase {
     const char* what;
     std::function<void(std::vector<std::uint8_t>&, const Layout&)> damage;
-    DWORD error;
+    PeLookup error;
 };
 
 TEST(PeVersionResourceTest, DamagedHeadersAndDirectoriesAreRefused)
 {
     const DamageCase cases[] = {
-        {"DOS magic", [](auto& f, const Layout&) { f[0] = 'X'; }, ERROR_BAD_EXE_FORMAT},
-        {"NT headers past the end", [](auto& f, const Layout&) { Put32(f, 0x3C, 0xFFFFFFF0u); }, ERROR_BAD_EXE_FORMAT},
+        {"DOS magic", [](auto& f, const Layout&) { f[0] = 'X'; }, PeLookup::NotPe},
+        {"NT headers past the end", [](auto& f, const Layout&) { Put32(f, 0x3C, 0xFFFFFFF0u); }, PeLookup::NotPe},
         {"NT headers at the very end", [](auto& f, const Layout&) { Put32(f, 0x3C, static_cast<std::uint32_t>(f.size() - 4)); },
-         ERROR_BAD_EXE_FORMAT},
-        {"PE signature", [](auto& f, const Layout& l) { f[l.nt + 1] = 'F'; }, ERROR_BAD_EXE_FORMAT},
-        {"optional header magic", [](auto& f, const Layout& l) { Put16(f, l.optional, 0x107); }, ERROR_BAD_EXE_FORMAT},
+         PeLookup::NotPe},
+        {"PE signature", [](auto& f, const Layout& l) { f[l.nt + 1] = 'F'; }, PeLookup::NotPe},
+        {"optional header magic", [](auto& f, const Layout& l) { Put16(f, l.optional, 0x107); }, PeLookup::NotPe},
         {"optional header too short for its directories", [](auto& f, const Layout& l) { Put16(f, l.nt + 20, static_cast<std::uint16_t>(l.resourceEntry - 16 - l.optional)); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"optional header size past the end", [](auto& f, const Layout& l) { Put16(f, l.nt + 20, 0xFFFF); },
-         ERROR_BAD_EXE_FORMAT},
+         PeLookup::NotPe},
         {"too few data directories",
-         [](auto& f, const Layout& l) { Put32(f, l.resourceEntry - 16 - 4, 2); }, ERROR_RESOURCE_DATA_NOT_FOUND},
+         [](auto& f, const Layout& l) { Put32(f, l.resourceEntry - 16 - 4, 2); }, PeLookup::NoResources},
         {"no resource directory", [](auto& f, const Layout& l) { Put32(f, l.resourceEntry, 0); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"resource directory outside every section", [](auto& f, const Layout& l) { Put32(f, l.resourceEntry, 0xFFFFFFF8u); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"more sections than the file holds", [](auto& f, const Layout& l) { Put16(f, l.nt + 6, 1000); },
-         ERROR_BAD_EXE_FORMAT},
+         PeLookup::NotPe},
         {"a section count beyond any linker", [](auto& f, const Layout& l) { Put16(f, l.nt + 6, 0xFFFF); },
-         ERROR_BAD_EXE_FORMAT},
+         PeLookup::NotPe},
         {"section data at the end of the address space",
-         [](auto& f, const Layout& l) { Put32(f, l.resourceSection + 20, 0xFFFFFFF0u); }, ERROR_RESOURCE_DATA_NOT_FOUND},
+         [](auto& f, const Layout& l) { Put32(f, l.resourceSection + 20, 0xFFFFFFF0u); }, PeLookup::NoResources},
         {"section data size overflowing",
          [](auto& f, const Layout& l) {
              Put32(f, l.resourceSection + 16, 0xFFFFFFFFu);
              Put32(f, l.resourceSection + 20, 0xFFFFFF00u);
          },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"huge entry count", [](auto& f, const Layout& l) { Put16(f, l.directory + 14, 0xFFFF); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"entries past the section", [](auto& f, const Layout& l) { Put16(f, l.directory + 14, 4000); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"type is a leaf", [](auto& f, const Layout& l) { Put32(f, l.typeEntries + 4, Le32(f, l.typeEntries + 4) & 0x7FFFFFFF); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"type directory past the section", [](auto& f, const Layout& l) { Put32(f, l.typeEntries + 4, 0xFFFFFFF0u); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"name directory points back at the root", [](auto& f, const Layout& l) { Put32(f, l.typeEntries + 4, 0x80000000u); },
-         ERROR_RESOURCE_TYPE_NOT_FOUND},
+         PeLookup::NoVersionResource},
         {"language directory points back at itself",
          [](auto& f, const Layout& l) {
              Put32(f, l.nameDirectory + 20, 0x80000000u | static_cast<std::uint32_t>(l.nameDirectory - l.directory));
          },
-         ERROR_RESOURCE_TYPE_NOT_FOUND},
+         PeLookup::NoVersionResource},
         {"data entry past the section",
-         [](auto& f, const Layout& l) { Put32(f, l.languageDirectory + 20, 0x7FFFFFF0u); }, ERROR_RESOURCE_DATA_NOT_FOUND},
+         [](auto& f, const Layout& l) { Put32(f, l.languageDirectory + 20, 0x7FFFFFF0u); }, PeLookup::NoResources},
         {"data outside every section", [](auto& f, const Layout& l) { Put32(f, l.dataEntry, 0xFFFFFF00u); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
-        {"data size zero", [](auto& f, const Layout& l) { Put32(f, l.dataEntry + 4, 0); }, ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
+        {"data size zero", [](auto& f, const Layout& l) { Put32(f, l.dataEntry + 4, 0); }, PeLookup::NoResources},
         {"data running past its section into the rest of the file",
          [](auto& f, const Layout& l) {
              f.resize(f.size() + 4096, 0);
              Put32(f, l.dataEntry + 4, Le32(f, l.resourceSection + 16));
          },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
         {"data size beyond its section", [](auto& f, const Layout& l) { Put32(f, l.dataEntry + 4, 0x00800000u); },
-         ERROR_RESOURCE_DATA_NOT_FOUND},
+         PeLookup::NoResources},
     };
     for (const char* name : {"english.exe", "pe32.exe"}) {
         const std::vector<std::uint8_t> good = ReadFixture(name);
@@ -266,13 +266,13 @@ TEST(PeVersionResourceTest, AnOversizedDataEntryReadsNoMoreThanAVersionBlockCanH
     std::vector<std::uint8_t> file = ReadFixture("english.exe");
     const Layout layout = LayoutOf(file);
     std::vector<std::uint8_t> whole;
-    ASSERT_EQ(FindPeVersionResource(file, whole), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(FindPeVersionResource(file, whole), PeLookup::Found);
     const std::size_t rawEnd = Le32(file, layout.resourceSection + 20);
     file.resize(rawEnd + 0x20000, 0);
     Put32(file, layout.resourceSection + 16, 0x20000);
     Put32(file, layout.dataEntry + 4, 0x7FFFFFFF);
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(file, resource), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(FindPeVersionResource(file, resource), PeLookup::Found);
     EXPECT_EQ(resource.size(), 0xFFFFu);
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resource.begin()));
     EXPECT_EQ(CompanyName(resource, L"040904b0"), L"Example Corp");
@@ -310,7 +310,7 @@ TEST(PeVersionResourceTest, ReadsOnlyHeadersDirectoryAndResourceOfALargeFile)
 {
     CCountingSource source(ReadFixture("english.exe"), std::uint64_t{1} << 30);
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(source, resource), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(FindPeVersionResource(source, resource), PeLookup::Found);
     EXPECT_EQ(CompanyName(resource, L"040904b0"), L"Example Corp");
     EXPECT_LT(source.m_bytesRead, 4096u);
 }
@@ -320,12 +320,12 @@ TEST(PeVersionResourceTest, AFailingReadIsAReadFaultAtEveryStep)
     const std::vector<std::uint8_t> file = ReadFixture("english.exe");
     CCountingSource probe(file, file.size());
     std::vector<std::uint8_t> resource;
-    ASSERT_EQ(FindPeVersionResource(probe, resource), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(FindPeVersionResource(probe, resource), PeLookup::Found);
     ASSERT_GT(probe.m_reads, 3);
     for (int failAt = 1; failAt <= probe.m_reads; ++failAt) {
         CCountingSource source(file, file.size());
         source.m_failAt = failAt;
-        EXPECT_EQ(FindPeVersionResource(source, resource), DWORD{ERROR_READ_FAULT}) << failAt;
+        EXPECT_EQ(FindPeVersionResource(source, resource), PeLookup::ReadFault) << failAt;
         EXPECT_TRUE(resource.empty());
     }
 }

@@ -10,9 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/Types.h"
 
 namespace sys {
+
+enum class PeLookup { Found, NotPe, NoResources, NoVersionResource, ReadFault };
 
 // Random access to the bytes of a file, so that a large file is read only where its
 // headers and its resource lie.
@@ -37,13 +38,13 @@ private:
 // Copies the raw version resource (RT_VERSION) of the PE file in source into resource.
 // Of several version resources it takes the one with id 1 (as resource compilers name
 // it), else the first name; of its languages the first in the directory. Returns
-// ERROR_SUCCESS, or:
-//   ERROR_BAD_EXE_FORMAT           not a PE file, or headers that do not hold together
-//   ERROR_RESOURCE_DATA_NOT_FOUND  no resource directory, or one that cannot be followed
-//   ERROR_RESOURCE_TYPE_NOT_FOUND  resources, but no version resource
-//   ERROR_READ_FAULT               the source failed to read bytes it should have
-DWORD FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource);
+// Found, or:
+//   NotPe              not a PE file, or headers that do not hold together
+//   NoResources        no resource directory, or one that cannot be followed
+//   NoVersionResource  resources, but no version resource
+//   ReadFault          the source failed to read bytes it should have
+PeLookup FindPeVersionResource(CByteSource& source, std::vector<std::uint8_t>& resource);
 
-DWORD FindPeVersionResource(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& resource);
+PeLookup FindPeVersionResource(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& resource);
 
 }  // namespace sys

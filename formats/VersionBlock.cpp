@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/AsciiCase.h"
-#include "platform/LittleEndian.h"
-#include "platform/Utf16.h"
+#include "text/AsciiCase.h"
+#include "text/LittleEndian.h"
+#include "text/Utf16.h"
 
 namespace sys {
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 6;  // wLength, wValueLength, wType
-constexpr WORD kTextType = 1;
+constexpr std::uint16_t kTextType = 1;
 // The real tree is four levels deep; nothing legitimate goes deeper than this.
 constexpr int kMaxDepth = 8;
 
@@ -22,7 +22,7 @@ constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-WORD WordAt(std::span<const std::uint8_t> bytes, std::size_t offset)
+std::uint16_t WordAt(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     return ReadLe16(bytes.data() + offset);
 }
@@ -53,7 +53,7 @@ std::optional<Node> ReadNode(std::span<const std::uint8_t> block, std::size_t st
     }
     const std::size_t length = WordAt(block, start);
     const std::size_t valueLength = WordAt(block, start + 2);
-    const WORD type = WordAt(block, start + 4);
+    const std::uint16_t type = WordAt(block, start + 4);
     if (length < kHeaderSize || length > limit - start) {
         return std::nullopt;
     }
@@ -201,35 +201,25 @@ void ConvertTexts(std::span<const std::uint8_t> raw, const Node& node, int depth
 
 }  // namespace
 
-VS_FIXEDFILEINFO MakeFixedFileInfo(DWORD versionMS, DWORD versionLS)
-{
-    VS_FIXEDFILEINFO info{};
-    info.dwSignature = kFixedFileInfoSignature;
-    info.dwStrucVersion = 0x00010000;
-    info.dwFileVersionMS = versionMS;
-    info.dwFileVersionLS = versionLS;
-    info.dwProductVersionMS = versionMS;
-    info.dwProductVersionLS = versionLS;
-    info.dwFileFlagsMask = 0x3F;
-    info.dwFileOS = 0x00040004;  // NT, 32-bit Windows
-    info.dwFileType = 1;         // application
-    return info;
-}
-
-std::vector<std::uint8_t> FixedFileInfoBytes(const VS_FIXEDFILEINFO& info)
+std::vector<std::uint8_t> FixedFileInfoBytes(const std::array<std::uint32_t, 13>& words)
 {
     std::vector<std::uint8_t> out;
     out.reserve(kFixedFileInfoSize);
-    for (const DWORD word :
-         {info.dwSignature, info.dwStrucVersion, info.dwFileVersionMS, info.dwFileVersionLS,
-          info.dwProductVersionMS, info.dwProductVersionLS, info.dwFileFlagsMask, info.dwFileFlags,
-          info.dwFileOS, info.dwFileType, info.dwFileSubtype, info.dwFileDateMS, info.dwFileDateLS}) {
-        AppendLe32(out, static_cast<DWORD>(word));
+    for (const std::uint32_t word : words) {
+        AppendLe32(out, word);
     }
     return out;
 }
 
-std::vector<std::uint8_t> TranslationBytes(const std::vector<std::pair<WORD, WORD>>& entries)
+std::vector<std::uint8_t> FixedFileInfoBytes(std::uint32_t versionMS, std::uint32_t versionLS)
+{
+    // Signature, structure version 1.0, file and product versions, the flags mask, no
+    // flags, NT on 32-bit Windows, an application, no subtype, no date.
+    return FixedFileInfoBytes({kFixedFileInfoSignature, 0x00010000, versionMS, versionLS, versionMS, versionLS, 0x3F,
+                               0, 0x00040004, 1, 0, 0, 0});
+}
+
+std::vector<std::uint8_t> TranslationBytes(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& entries)
 {
     std::vector<std::uint8_t> out;
     for (const auto& [language, codePage] : entries) {
@@ -244,7 +234,7 @@ namespace {
 class CBlockWriter {
 public:
     // Starts a node: header with the lengths left open, key, padding. Returns its offset.
-    std::size_t Begin(std::u16string_view key, std::size_t valueLength, WORD type)
+    std::size_t Begin(std::u16string_view key, std::size_t valueLength, std::uint16_t type)
     {
         Pad();
         const std::size_t start = m_out.size();
@@ -381,7 +371,7 @@ bool WriteVersionData(std::span<const std::uint8_t> resource, void* data, std::s
     return true;
 }
 
-bool QueryVersionData(const void* data, std::wstring_view path, void** value, UINT* length)
+bool QueryVersionData(const void* data, std::wstring_view path, void** value, unsigned* length)
 {
     if (data == nullptr || value == nullptr || length == nullptr) {
         return false;
@@ -404,11 +394,11 @@ bool QueryVersionData(const void* data, std::wstring_view path, void** value, UI
     }
     if (!found->text) {
         *value = const_cast<std::uint8_t*>(bytes + found->offset);
-        *length = static_cast<UINT>(found->size);
+        *length = static_cast<unsigned>(found->size);
         return true;
     }
     const std::uint8_t* slots = bytes + layout.slotsOffset + (found->offset / 2) * sizeof(wchar_t);
-    UINT characters = 0;
+    unsigned characters = 0;
     if (found->size > 0) {
         const std::size_t units = found->size / 2;
         std::size_t count = 0;
@@ -419,7 +409,7 @@ bool QueryVersionData(const void* data, std::wstring_view path, void** value, UI
                 break;
             }
         }
-        characters = static_cast<UINT>(count + 1);
+        characters = static_cast<unsigned>(count + 1);
     }
     *value = const_cast<std::uint8_t*>(slots);
     *length = characters;

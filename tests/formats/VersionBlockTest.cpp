@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/VersionBlock.h"
+#include "formats/VersionBlock.h"
 
 namespace sys {
 namespace {
@@ -33,12 +33,12 @@ std::size_t NodeStart(const std::vector<std::uint8_t>& block, std::u16string_vie
     return static_cast<std::size_t>(found - block.begin()) - 6;
 }
 
-WORD WordAt(const std::vector<std::uint8_t>& block, std::size_t offset)
+std::uint16_t WordAt(const std::vector<std::uint8_t>& block, std::size_t offset)
 {
-    return static_cast<WORD>(block[offset] | (block[offset + 1] << 8));
+    return static_cast<std::uint16_t>(block[offset] | (block[offset + 1] << 8));
 }
 
-void SetWord(std::vector<std::uint8_t>& block, std::size_t offset, WORD value)
+void SetWord(std::vector<std::uint8_t>& block, std::size_t offset, std::uint16_t value)
 {
     block[offset] = static_cast<std::uint8_t>(value & 0xFF);
     block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -47,7 +47,7 @@ void SetWord(std::vector<std::uint8_t>& block, std::size_t offset, WORD value)
 VersionResourceSpec TwoLanguageSpec()
 {
     VersionResourceSpec spec;
-    spec.rootValue = FixedFileInfoBytes(MakeFixedFileInfo(0x00020003, 0x00040005));
+    spec.rootValue = FixedFileInfoBytes(0x00020003, 0x00040005);
     spec.stringTables = {
         {L"040904b0", {{L"CompanyName", L"Example Corp"}, {L"FileDescription", L"Example tool"}}},
         {L"040704b0", {{L"CompanyName", L"Beispiel GmbH"}, {L"FileDescription", L"Beispielwerkzeug"}}},
@@ -68,7 +68,7 @@ TEST(VersionBlockTest, RootNodeHasTheRealLayout)
     EXPECT_TRUE(std::equal(key.begin(), key.end(), block.begin() + 6));
     EXPECT_EQ(WordAt(block, 36), 0);
     EXPECT_EQ(WordAt(block, 38), 0);  // padding
-    DWORD signature;
+    std::uint32_t signature;
     std::memcpy(&signature, &block[40], 4);
     EXPECT_EQ(signature, kFixedFileInfoSignature);
     // The first child follows the value on a 32-bit boundary.
@@ -200,12 +200,12 @@ TEST(VersionBlockTest, MalformedBlocksAnswerNothingBeyondTheirBytes)
     struct Damage {
         const char* what;
         std::size_t offset;
-        WORD value;
+        std::uint16_t value;
         const wchar_t* lostPath;
         bool rootBroken;
     };
     const Damage damages[] = {
-        {"root longer than the block", 0, static_cast<WORD>(good.size() + 4), L"\\", true},
+        {"root longer than the block", 0, static_cast<std::uint16_t>(good.size() + 4), L"\\", true},
         {"root shorter than a header", 0, 4, L"\\", true},
         {"root value longer than the root", 2, 0xFFFF, L"\\", true},
         {"table longer than its parent", table, 0xFFF0, L"\\StringFileInfo\\040904b0\\CompanyName", false},
@@ -238,7 +238,7 @@ TEST(VersionBlockTest, EveryTruncationIsRefusedOrAnsweredFromInside)
         EXPECT_EQ(VersionDataSize(cut), 0u) << size;
         // With the root length fixed up, whatever is found lies inside the bytes.
         if (size >= 6) {
-            SetWord(cut, 0, static_cast<WORD>(size));
+            SetWord(cut, 0, static_cast<std::uint16_t>(size));
             for (const wchar_t* path : {L"\\", L"\\VarFileInfo\\Translation", L"\\StringFileInfo\\040704b0\\CompanyName"}) {
                 const std::optional<VersionValue> value = FindVersionValue(cut, path);
                 if (value) {
