@@ -17,10 +17,12 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "sources/emulation/ReplaySource.h"
+#include "sources/windows/WindowsSource.h"
 
 namespace {
 
@@ -46,15 +48,18 @@ void WriteFiles()
     }
 }
 
+// The list a replay reads into, kept from one listing to the next as a replay does.
+EmulatedProcessList g_processes;
+
 void BM_ReadEmulationFiles(benchmark::State& state)
 {
     for (auto _ : state) {
         ServiceList services;
-        ReadServicesFile(services);
-        ReadProcessesFile(services);
+        ReadServicesFile(".", services);
+        ReadProcessesFile(".", g_processes, services);
         benchmark::DoNotOptimize(services.data());
-        benchmark::DoNotOptimize(TheEmulatedProcessList().data());
-        if (TheEmulatedProcessList().size() != static_cast<std::size_t>(kProcessLines)) {
+        benchmark::DoNotOptimize(g_processes.data());
+        if (g_processes.size() != static_cast<std::size_t>(kProcessLines)) {
             state.SkipWithError("processes.txt was not read whole");
             break;
         }
@@ -90,13 +95,13 @@ void BM_ReadEmulationFilesFirstTime(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        EmulatedProcessList().swap(TheEmulatedProcessList());
+        EmulatedProcessList().swap(g_processes);
         state.ResumeTiming();
         ServiceList services;
-        ReadServicesFile(services);
-        ReadProcessesFile(services);
+        ReadServicesFile(".", services);
+        ReadProcessesFile(".", g_processes, services);
         benchmark::DoNotOptimize(services.data());
-        benchmark::DoNotOptimize(TheEmulatedProcessList().data());
+        benchmark::DoNotOptimize(g_processes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_fileBytes));
 }
@@ -128,7 +133,9 @@ void ListEmulated(benchmark::State& state, std::int32_t mode)
 {
     sys::CFakeSystem fake;
     sys::CScopedSystem scoped(fake);
-    SetEmulationMode(true);
+    CWindowsSource windows;
+    CReplaySource replay(windows, ".");
+    const CSignatureTables tables = CSignatureTables::BuiltIn();
     ListOptions options;
     options.listMode = mode;
     SetModeFlags(options);
@@ -137,9 +144,8 @@ void ListEmulated(benchmark::State& state, std::int32_t mode)
     ActivityTable activity;
     std::ostringstream messages;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ListProcesses(options, L"user", activity, true, view, messages));
+        benchmark::DoNotOptimize(ListProcesses(options, L"user", replay, tables, activity, view, messages));
     }
-    SetEmulationMode(false);
     // Every process line, and in services mode the service lines under them too.
     state.counters["lines"] = view.GetLineCount();
 }

@@ -15,7 +15,8 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/ReplaySource.h"
+#include "sources/windows/WindowsSource.h"
 #include "report/ActivityTable.h"
 #include "report/MarkupExport.h"
 #include "report/ReportBuilder.h"
@@ -82,8 +83,10 @@ void BM_ListModulesModeEmulated(benchmark::State& state)
     }
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    SetEmulationMode(true);
 
+    CWindowsSource windows;
+    CReplaySource replay(windows, ".");
+    const CSignatureTables tables = CSignatureTables::BuiltIn();
     ListOptions options;
     options.listMode = ListMode::ProcessesModules;
     SetModeFlags(options);
@@ -95,13 +98,12 @@ void BM_ListModulesModeEmulated(benchmark::State& state)
     ActivityTable activity;
     std::ostringstream messages;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(::ListProcesses(options, L"user", activity, true, view, messages));
+        benchmark::DoNotOptimize(::ListProcesses(options, L"user", replay, tables, activity, view, messages));
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * processes);
     state.counters["lines"] = view.GetLineCount();
 
-    SetEmulationMode(false);
     QDir::setCurrent(previous);
 }
 BENCHMARK(BM_ListModulesModeEmulated)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,8 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/ReplaySource.h"
+#include "sources/windows/WindowsSource.h"
 #include "report/ActivityTable.h"
 #include "report/MarkupExport.h"
 #include "report/ReportBuilder.h"
@@ -145,7 +146,9 @@ int main(int argc, char** argv)
         }
         const fs::path previous = fs::current_path();
         fs::current_path(dir);
-        SetEmulationMode(true);
+            CWindowsSource windows;
+        CReplaySource replay(windows, ".");
+        const CSignatureTables tables = CSignatureTables::BuiltIn();
         ListOptions options;
         options.listMode = ListMode::ProcessesModules;
         SetModeFlags(options);
@@ -155,13 +158,12 @@ int main(int argc, char** argv)
         std::ostringstream messages;
         Report("ListModulesModeEmulated/2000", Time(runs, [&] {
                    view.BeginUpdate();
-                   ::ListProcesses(options, L"user", activity, true, view, messages);
+                   ::ListProcesses(options, L"user", replay, tables, activity, view, messages);
                    view.EndUpdate();
                    Repaint(control);
                }),
                view);
-        SetEmulationMode(false);
-        fs::current_path(previous);
+            fs::current_path(previous);
         fs::remove_all(dir);
     }
 

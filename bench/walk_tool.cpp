@@ -11,6 +11,7 @@
 #include "engine/Kestrove.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxSystem.h"
+#include "text/CodePage.h"
 
 int main(int argc, char** argv)
 {

@@ -118,12 +118,6 @@ std::vector<std::uint8_t> CommandLineBytes(HANDLE process, std::uint64_t environ
 
 }  // namespace
 
-EmulatedProcessCursor& TheEmulatedProcessCursor()
-{
-    static EmulatedProcessCursor cursor = 0;
-    return cursor;
-}
-
 CKestrove::CKestrove() : m_hPsapi(L"PSAPI"), m_hKernel32(L"Kernel32")
 {
     if (m_hPsapi) {
@@ -191,9 +185,6 @@ bool CKestrove::FirstProcess(CProcessEntry& record)
     if (!BeginStep(record)) {
         return false;
     }
-    if (m_emulatedProcesses != nullptr) {
-        return EmulatedStep(true, record);
-    }
     m_versionTexts.clear();
     return FinishLiveStep(Toolhelp() ? ToolhelpFirstProcess(record) : PsapiFirstProcess(record), record);
 }
@@ -202,9 +193,6 @@ bool CKestrove::NextProcess(CProcessEntry& record)
 {
     if (!BeginStep(record)) {
         return false;
-    }
-    if (m_emulatedProcesses != nullptr) {
-        return EmulatedStep(false, record);
     }
     return FinishLiveStep(Toolhelp() ? ToolhelpNextProcess(record) : PsapiNextProcess(record), record);
 }
@@ -234,26 +222,6 @@ bool CKestrove::FinishLiveStep(bool stepTaken, CProcessEntry& record)
     if (HasOption(EngineOption::VersionInfo)) {
         ReadVersionTextsOnce(record.fileName, record.companyName, record.fileDescription);
     }
-    return true;
-}
-
-bool CKestrove::EmulatedStep(bool first, CProcessEntry& record)
-{
-    const EmulatedProcessList& list = *m_emulatedProcesses;
-    EmulatedProcessCursor& cursor = TheEmulatedProcessCursor();
-    if (first) {
-        cursor = 0;
-    } else if (cursor < list.size()) {
-        ++cursor;
-    }
-    if (cursor >= list.size()) {
-        return false;
-    }
-    const EmulatedProcess& process = list[cursor];
-    CopyText(record.fileName, sys::CodePageToWide(process.name));
-    record.companyName = sys::CodePageToWide(process.company);
-    record.fileDescription = sys::CodePageToWide(process.description);
-    record.processId = static_cast<DWORD>(process.number);
     return true;
 }
 

@@ -15,7 +15,6 @@
 
 #include "engine/ScopedHandle.h"
 #include "engine/ScopedLibrary.h"
-#include "platform/EmulatedProcess.h"
 #include "platform/Types.h"
 
 // The back end, as bits; availability is reported with the same bits. Both (3) acts
@@ -35,18 +34,13 @@ struct EngineOption {
     static constexpr std::uint32_t VersionInfo = 16;
 };
 
-// The emulated walk's position in the list it replays. It belongs to the program,
-// like the list, so only one emulated walk runs at a time.
-using EmulatedProcessCursor = std::size_t;
-EmulatedProcessCursor& TheEmulatedProcessCursor();
-
 class CKestrove {
 public:
     // Record texts live in fixed buffers of this many characters, terminator included.
     static constexpr std::size_t kTextCapacity = 256;
 
-    // Copies at most kTextCapacity - 1 characters of text (up to its first zero) into
-    // a record buffer and terminates it.
+    // Copies text (up to its first zero) into a record buffer and terminates it, cut
+    // to at most kTextCapacity - 1 UTF-16 units and never inside a surrogate pair.
     static void CopyText(wchar_t (&buffer)[kTextCapacity], std::wstring_view text);
 
     // The text of a record buffer: up to its terminator, never past the buffer.
@@ -103,10 +97,6 @@ public:
     void SetOption(std::uint32_t bits, int on);
     std::uint32_t Options() const { return m_options; }
 
-    // Emulation mode: the walk hands out the processes of this list instead of live
-    // ones; null goes back to the live system. The list must outlive the walk.
-    void ReplayProcesses(const EmulatedProcessList* processes) { m_emulatedProcesses = processes; }
-
     // The process walk: FirstProcess once, then NextProcess until it returns false.
     bool FirstProcess(CProcessEntry& record);
     bool NextProcess(CProcessEntry& record);
@@ -145,7 +135,6 @@ private:
     std::int32_t ListIntoBuffer(std::unique_ptr<T[]>& buffer, T*& cursor, ListCall listCall);
     bool BeginStep(CProcessEntry& record);
     bool FinishLiveStep(bool stepTaken, CProcessEntry& record);
-    bool EmulatedStep(bool first, CProcessEntry& record);
     bool PsapiFirstProcess(CProcessEntry& record);
     bool PsapiNextProcess(CProcessEntry& record);
     bool ToolhelpFirstProcess(CProcessEntry& record);
@@ -179,7 +168,6 @@ private:
     ModuleStepFn m_module32First = nullptr;
     ModuleStepFn m_module32Next = nullptr;
     std::uint32_t m_options = 0;
-    const EmulatedProcessList* m_emulatedProcesses = nullptr;  // null: the live system
     // The version texts read in this listing: company and description by path.
     std::unordered_map<std::wstring, std::pair<std::wstring, std::wstring>> m_versionTexts;
 };

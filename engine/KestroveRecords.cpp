@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "engine/Kestrove.h"
+#include "text/Utf16.h"
 
 void CKestrove::CopyText(wchar_t (&buffer)[kTextCapacity], std::wstring_view text)
 {
@@ -11,7 +12,7 @@ void CKestrove::CopyText(wchar_t (&buffer)[kTextCapacity], std::wstring_view tex
     if (zero != std::wstring_view::npos) {
         text = text.substr(0, zero);
     }
-    const std::size_t length = std::min(text.size(), kTextCapacity - 1);
+    const std::size_t length = sys::Utf16CutLength(text, kTextCapacity - 1);
     // The source may be the buffer itself, cut in place.
     std::wmemmove(buffer, text.data(), length);
     buffer[length] = L'\0';

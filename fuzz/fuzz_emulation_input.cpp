@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "recognition/EmulationInput.h"
-#include "recognition/EmulationLines.h"
+#include "sources/emulation/EmulationInput.h"
+#include "sources/emulation/EmulationLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

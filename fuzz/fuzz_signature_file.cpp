@@ -53,12 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The rows work in a listing: matching the input itself as every kind of name.
-    const CScopedSignatureTables inForce(tables);
-    RecognitionCounters counters;
+    RecognitionCounters counters(tables);
     const std::size_t length = std::min<std::size_t>(size, 300);
     const std::wstring name(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    MatchProcessName(name, false, counters);
-    MatchCompany(name, counters);
-    MatchService(name, name, counters);
+    MatchProcessName(tables, name, false, counters);
+    MatchCompany(tables, name, counters);
+    MatchService(tables, name, name, counters);
     return 0;
 }

@@ -121,16 +121,6 @@ LANGID CCoreCalls::GetUserDefaultLangID()
     return 0x0409;
 }
 
-std::string CCoreCalls::WideToCodePage(std::wstring_view text)
-{
-    return WideToUtf8(text);
-}
-
-std::wstring CCoreCalls::CodePageToWide(std::string_view bytes)
-{
-    return Utf8ToWide(bytes);
-}
-
 // The forwarding calls.
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return Current().LoadLibraryW(name); }
@@ -153,7 +143,5 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size)
 BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) { return Current().GetUserNameW(buffer, size); }
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) { return Current().GetVersionExW(info); }
 LANGID WINAPI GetUserDefaultLangID() { return Current().GetUserDefaultLangID(); }
-std::string WideToCodePage(std::wstring_view text) { return Current().WideToCodePage(text); }
-std::wstring CodePageToWide(std::string_view bytes) { return Current().CodePageToWide(bytes); }
 
 }  // namespace sys

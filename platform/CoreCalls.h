@@ -38,12 +38,6 @@ public:
     virtual BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
     virtual BOOL GetVersionExW(LPOSVERSIONINFOW info);
     virtual LANGID GetUserDefaultLangID();
-
-    // The user's 8-bit code page: the locale's character set on Linux, the ANSI code
-    // page on Windows. A character the code page lacks becomes "?"; bytes that do not
-    // decode become U+FFFD. The default is UTF-8.
-    virtual std::string WideToCodePage(std::wstring_view text);
-    virtual std::wstring CodePageToWide(std::string_view bytes);
 };
 
 // The calls, forwarded to the system in force. Call them qualified (sys::OpenProcess):
@@ -62,7 +56,5 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size);
 BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size);
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info);
 LANGID WINAPI GetUserDefaultLangID();
-std::string WideToCodePage(std::wstring_view text);
-std::wstring CodePageToWide(std::string_view bytes);
 
 }  // namespace sys

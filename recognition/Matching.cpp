@@ -80,16 +80,23 @@ bool ServiceNameMatches(MatchKind kind, std::wstring_view name, std::wstring_vie
 }
 
 void MatchTable(std::wstring_view lowerName, std::wstring_view lowerBase, ProcessTable table,
-                const std::vector<SignatureRow>& rows, std::vector<std::int32_t>& counts, bool ownProcess,
+                const std::vector<SignatureRow>& rows, std::vector<std::int32_t>* counts, bool ownProcess,
                 std::vector<ProcessMatch>& matches)
 {
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (MatchesIgnoringCase(rows[row].kind, lowerName, lowerBase, rows[row].fragment)) {
             matches.push_back({table, row});
-            if (!ownProcess && row < counts.size()) {
-                ++counts[row];
+            if (!ownProcess && counts != nullptr && row < counts->size()) {
+                ++(*counts)[row];
             }
         }
+    }
+}
+
+void Count(std::vector<std::int32_t>* counts, std::size_t row)
+{
+    if (counts != nullptr && row < counts->size()) {
+        ++(*counts)[row];
     }
 }
 
@@ -105,9 +112,9 @@ SignatureTable TableOf(ProcessTable table)
 
 }  // namespace
 
-std::wstring_view ProcessMatchLabel(const ProcessMatch& match)
+std::wstring_view ProcessMatchLabel(const CSignatureTables& tables, const ProcessMatch& match)
 {
-    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(TableOf(match.table));
+    const std::vector<SignatureRow>& rows = tables.Rows(TableOf(match.table));
     return match.row < rows.size() ? std::wstring_view(rows[match.row].label) : std::wstring_view{};
 }
 
@@ -117,32 +124,30 @@ bool ProcessRowMatches(const SignatureRow& row, std::wstring_view name)
     return MatchesIgnoringCase(row.kind, lowerName, BaseName(lowerName), row.fragment);
 }
 
-std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProcess,
-                                           RecognitionCounters& counters)
+std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::wstring_view name, bool ownProcess,
+                                           RecognitionCounters* counters)
 {
-    const CSignatureTables& tables = SignatureTablesInForce();
     const std::wstring lowerName = sys::AsciiLower(name);
     const std::wstring_view lowerBase = BaseName(lowerName);
     std::vector<ProcessMatch> matches;
     MatchTable(lowerName, lowerBase, ProcessTable::Firewall, tables.Rows(SignatureTable::Firewall),
-               counters.firewall, ownProcess, matches);
+               counters != nullptr ? &counters->firewall : nullptr, ownProcess, matches);
     MatchTable(lowerName, lowerBase, ProcessTable::Antivirus, tables.Rows(SignatureTable::Antivirus),
-               counters.antivirus, ownProcess, matches);
+               counters != nullptr ? &counters->antivirus : nullptr, ownProcess, matches);
     MatchTable(lowerName, lowerBase, ProcessTable::Antispyware, tables.Rows(SignatureTable::Antispyware),
-               counters.antispyware, ownProcess, matches);
+               counters != nullptr ? &counters->antispyware : nullptr, ownProcess, matches);
     return matches;
 }
 
-bool MatchCompany(std::wstring_view company, RecognitionCounters& counters, std::vector<std::size_t>* matchedRows)
+bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, RecognitionCounters* counters,
+                  std::vector<std::size_t>* matchedRows)
 {
-    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Company);
+    const std::vector<SignatureRow>& rows = tables.Rows(SignatureTable::Company);
     const std::wstring lowerCompany = sys::AsciiLower(company);
     bool any = false;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (MatchesIgnoringCase(rows[row].kind, lowerCompany, lowerCompany, rows[row].fragment)) {
-            if (row < counters.company.size()) {
-                ++counters.company[row];
-            }
+            Count(counters != nullptr ? &counters->company : nullptr, row);
             if (matchedRows != nullptr) {
                 matchedRows->push_back(row);
             }
@@ -157,33 +162,30 @@ bool AppendedServiceRowMatches(const SignatureRow& row, std::wstring_view name, 
     return ServiceNameMatches(row.kind, name, row.fragment) || ServiceNameMatches(row.kind, serviceName, row.fragment);
 }
 
-std::optional<ServiceMatch> MatchService(std::wstring_view name, std::wstring_view serviceName,
-                                         RecognitionCounters& counters)
+std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,
+                                         std::wstring_view serviceName, RecognitionCounters* counters)
 {
-    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Service);
+    const std::vector<SignatureRow>& rows = tables.Rows(SignatureTable::Service);
     const std::size_t given = std::min(rows.size(), CSignatureTables::GivenRows(SignatureTable::Service));
-    const auto count = [](std::vector<std::int32_t>& counts, std::size_t row) {
-        if (row < counts.size()) {
-            ++counts[row];
-        }
-    };
+    std::vector<std::int32_t>* fragments = counters != nullptr ? &counters->serviceFragment : nullptr;
+    std::vector<std::int32_t>* vendors = counters != nullptr ? &counters->serviceVendor : nullptr;
     // The given rows look at the display name only, their fragments first and then
     // their vendor labels.
     for (std::size_t row = 0; row < given; ++row) {
         if (name.find(rows[row].fragment) != std::wstring_view::npos) {
-            count(counters.serviceFragment, row);
+            Count(fragments, row);
             return ServiceMatch{row, ServiceColumn::Fragment, rows[row].label};
         }
     }
     for (std::size_t row = 0; row < given; ++row) {
         if (name.find(rows[row].label) != std::wstring_view::npos) {
-            count(counters.serviceVendor, row);
+            Count(vendors, row);
             return ServiceMatch{row, ServiceColumn::Vendor, rows[row].label};
         }
     }
     for (std::size_t row = given; row < rows.size(); ++row) {
         if (AppendedServiceRowMatches(rows[row], name, serviceName)) {
-            count(counters.serviceFragment, row);
+            Count(fragments, row);
             return ServiceMatch{row, ServiceColumn::Fragment, rows[row].label};
         }
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Recognising security products by name with the tables in force: process names and
-// companies ignore case, service names keep it. Every match moves its row's counter.
+// Recognising security products by name with a set of tables: process names and
+// companies ignore case, service names keep it. Every match moves its row's counter
+// where counters are given.
 #pragma once
 
 #include <cstddef>
@@ -22,18 +23,32 @@ struct ProcessMatch {
 };
 
 // The product label of a matching row.
-std::wstring_view ProcessMatchLabel(const ProcessMatch& match);
+std::wstring_view ProcessMatchLabel(const CSignatureTables& tables, const ProcessMatch& match);
 
 // Tests the name against every row of the firewall, antivirus and antispyware
 // tables, in that order, without stopping at a match, and returns every matching
 // row. The own process is recognised but moves no counter.
-std::vector<ProcessMatch> MatchProcessName(std::wstring_view name, bool ownProcess,
-                                           RecognitionCounters& counters);
+std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::wstring_view name, bool ownProcess,
+                                           RecognitionCounters* counters = nullptr);
+inline std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::wstring_view name,
+                                                  bool ownProcess, RecognitionCounters& counters)
+{
+    return MatchProcessName(tables, name, ownProcess, &counters);
+}
 
 // Tests a company text against every vendor row; counts every matching row and
 // tells whether any matched. rows, when given, receives the matching rows in order.
-bool MatchCompany(std::wstring_view company, RecognitionCounters& counters,
+bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, RecognitionCounters* counters,
                   std::vector<std::size_t>* rows = nullptr);
+inline bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, RecognitionCounters& counters,
+                         std::vector<std::size_t>* rows = nullptr)
+{
+    return MatchCompany(tables, company, &counters, rows);
+}
+inline bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, std::vector<std::size_t>* rows)
+{
+    return MatchCompany(tables, company, nullptr, rows);
+}
 
 // Which column of the service table a service name matched.
 enum class ServiceColumn { Fragment, Vendor };
@@ -50,11 +65,17 @@ struct ServiceMatch {
 // given row whose vendor label does, else the first appended row that matches the
 // display name or the short service name (empty when unknown, as in emulation mode);
 // that one row is counted in its column's array.
-std::optional<ServiceMatch> MatchService(std::wstring_view name, std::wstring_view serviceName,
-                                         RecognitionCounters& counters);
-inline std::optional<ServiceMatch> MatchService(std::wstring_view name, RecognitionCounters& counters)
+std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,
+                                         std::wstring_view serviceName, RecognitionCounters* counters = nullptr);
+inline std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,
+                                                std::wstring_view serviceName, RecognitionCounters& counters)
 {
-    return MatchService(name, {}, counters);
+    return MatchService(tables, name, serviceName, &counters);
+}
+inline std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,
+                                                RecognitionCounters& counters)
+{
+    return MatchService(tables, name, {}, &counters);
 }
 
 // One row on its own, by its kind, as the operations above test it: a process-table

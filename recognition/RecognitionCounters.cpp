@@ -3,14 +3,13 @@
 
 #include "recognition/SignatureTables.h"
 
-RecognitionCounters::RecognitionCounters()
+RecognitionCounters::RecognitionCounters(const CSignatureTables& tables)
 {
-    Reset();
+    Reset(tables);
 }
 
-void RecognitionCounters::Reset()
+void RecognitionCounters::Reset(const CSignatureTables& tables)
 {
-    const CSignatureTables& tables = SignatureTablesInForce();
     firewall.assign(tables.Rows(SignatureTable::Firewall).size(), 0);
     antivirus.assign(tables.Rows(SignatureTable::Antivirus).size(), 0);
     antispyware.assign(tables.Rows(SignatureTable::Antispyware).size(), 0);

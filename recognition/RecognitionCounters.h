@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What one listing found: one counter per row of the recognition tables in force.
+// What one listing found: one counter per row of the recognition tables.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+class CSignatureTables;
 
 struct RecognitionCounters {
     std::vector<std::int32_t> firewall;
@@ -13,9 +15,10 @@ struct RecognitionCounters {
     std::vector<std::int32_t> serviceFragment;  // services matched by name fragment
     std::vector<std::int32_t> serviceVendor;    // services matched by vendor label (given rows only)
 
-    // Every counter zero, one per row of the tables in force.
-    RecognitionCounters();
+    RecognitionCounters() = default;
+    // Every counter zero, one per row of the tables.
+    explicit RecognitionCounters(const CSignatureTables& tables);
 
-    // Sets every counter to zero, as at the start of a listing.
-    void Reset();
+    // Sets every counter to zero, one per row of the tables, as at the start of a listing.
+    void Reset(const CSignatureTables& tables);
 };

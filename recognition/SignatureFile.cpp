@@ -6,9 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/System.h"
 #include "text/Utf8.h"
-#include "recognition/EmulationLines.h"
+#include "text/Utf8.h"
+#include "sources/emulation/EmulationLines.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -181,9 +182,9 @@ std::wstring PathText(const std::filesystem::path& path)
 }
 
 bool ReadSignatureFile(const std::filesystem::path& file, std::vector<SignatureFileRow>& rows, std::wstring& message,
-                       bool& missing)
+                       SignatureFileOutcome& outcome)
 {
-    missing = false;
+    outcome = SignatureFileOutcome::Refused;
     message.clear();
     const std::wstring name = PathText(file);
     std::error_code error;
@@ -197,7 +198,11 @@ bool ReadSignatureFile(const std::filesystem::path& file, std::vector<SignatureF
     std::unique_ptr<std::FILE, FileClose> in(std::fopen(file.c_str(), "rb"));
 #endif
     if (in == nullptr) {
-        missing = errno == ENOENT;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            outcome = SignatureFileOutcome::Missing;
+        } else if (errno == EACCES || errno == EPERM) {
+            outcome = SignatureFileOutcome::Unreachable;
+        }
         message = name + L": " + sys::CodePageToWide(std::strerror(errno));
         return false;
     }
@@ -221,5 +226,6 @@ bool ReadSignatureFile(const std::filesystem::path& file, std::vector<SignatureF
         message = name + L":" + std::to_wstring(line) + L": " + reason;
         return false;
     }
+    outcome = SignatureFileOutcome::Read;
     return true;
 }

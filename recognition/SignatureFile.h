@@ -36,12 +36,20 @@ constexpr std::size_t kSignatureFileLimit = 4 * 1024 * 1024;
 bool ParseSignatureText(std::string_view text, std::vector<SignatureFileRow>& rows, std::size_t& badLine,
                         std::wstring& reason);
 
+// What became of a file that was not read.
+enum class SignatureFileOutcome {
+    Read,
+    Missing,      // it is not there (nor its folder)
+    Unreachable,  // it, or a folder on its way, may not be read by this user
+    Refused,      // it is there but cannot be taken: a folder, too large, unreadable, a bad line
+};
+
 // Reads a file and appends its rows. On failure returns false with one message that
-// names the file and, for a bad line, its number ("FILE:LINE: reason"); rows stay as
-// they were. missing tells that the file does not exist (not an error for the user's
-// own file, which may not be there).
+// names the file and, for a bad line, its number ("FILE:LINE: reason"), and the
+// outcome that tells why; rows stay as they were. The user's own file may be missing
+// or out of reach without that being an error.
 bool ReadSignatureFile(const std::filesystem::path& file, std::vector<SignatureFileRow>& rows, std::wstring& message,
-                       bool& missing);
+                       SignatureFileOutcome& outcome);
 
 // A path as text for a message.
 std::wstring PathText(const std::filesystem::path& path);

@@ -3,22 +3,12 @@
 
 #include <vector>
 
-#include "platform/System.h"
+#include <cstdlib>
+
 #include "recognition/SignatureFile.h"
+#include "text/CodePage.h"
 
 namespace {
-
-std::wstring Environment(const wchar_t* name)
-{
-    std::vector<wchar_t> buffer(256);
-    DWORD length = sys::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    // A value longer than the buffer reports the room it needs, terminator included.
-    while (length >= buffer.size() && buffer.size() < 65536) {
-        buffer.assign(length + 1, L'\0');
-        length = sys::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    }
-    return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
-}
 
 std::filesystem::path PathOf(const std::wstring& text)
 {
@@ -36,54 +26,71 @@ bool Absolute(const std::wstring& path)
 
 }  // namespace
 
-std::filesystem::path XdgSignatureFile()
+std::wstring ProcessEnvironment(const wchar_t* name)
 {
-    const std::wstring config = Environment(L"XDG_CONFIG_HOME");
+#ifdef _WIN32
+    const wchar_t* value = ::_wgetenv(name);
+    return value != nullptr ? std::wstring(value) : std::wstring();
+#else
+    const char* value = std::getenv(sys::WideToCodePage(name).c_str());
+    return value != nullptr ? sys::CodePageToWide(value) : std::wstring();
+#endif
+}
+
+std::filesystem::path XdgSignatureFile(const EnvironmentLookup& environment)
+{
+    const std::wstring config = environment(L"XDG_CONFIG_HOME");
     if (Absolute(config)) {
         return PathOf(config) / "kestrove" / "signatures.tsv";
     }
-    const std::wstring home = Environment(L"HOME");
+    const std::wstring home = environment(L"HOME");
     if (home.empty()) {
         return {};
     }
     return PathOf(home) / ".config" / "kestrove" / "signatures.tsv";
 }
 
-std::filesystem::path AppDataSignatureFile()
+std::filesystem::path AppDataSignatureFile(const EnvironmentLookup& environment)
 {
-    const std::wstring appData = Environment(L"APPDATA");
+    const std::wstring appData = environment(L"APPDATA");
     if (appData.empty()) {
         return {};
     }
     return PathOf(appData) / "Kestrove" / "signatures.tsv";
 }
 
-std::filesystem::path UserSignatureFile()
+std::filesystem::path UserSignatureFile(const EnvironmentLookup& environment)
 {
 #ifdef _WIN32
-    return AppDataSignatureFile();
+    return AppDataSignatureFile(environment);
 #else
-    return XdgSignatureFile();
+    return XdgSignatureFile(environment);
 #endif
 }
 
-std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message)
+std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message,
+                                                     std::vector<std::wstring>* warnings)
 {
     message.clear();
     if (sources.givenOnly) {
         return CSignatureTables::GivenOnly();
     }
     std::vector<SignatureFileRow> rows;
-    bool missing = false;
+    SignatureFileOutcome outcome = SignatureFileOutcome::Read;
     for (const std::filesystem::path& file : sources.files) {
-        if (!ReadSignatureFile(file, rows, message, missing)) {
+        if (!ReadSignatureFile(file, rows, message, outcome)) {
             return std::nullopt;
         }
     }
     if (sources.userFile) {
-        const std::filesystem::path file = UserSignatureFile();
-        if (!file.empty() && !ReadSignatureFile(file, rows, message, missing) && !missing) {
-            return std::nullopt;
+        const std::filesystem::path file = UserSignatureFile(sources.environment);
+        if (!file.empty() && !ReadSignatureFile(file, rows, message, outcome)) {
+            if (outcome == SignatureFileOutcome::Refused) {
+                return std::nullopt;
+            }
+            if (outcome == SignatureFileOutcome::Unreachable && warnings != nullptr) {
+                warnings->push_back(message + L" (its rows are left out)");
+            }
         }
         message.clear();
     }

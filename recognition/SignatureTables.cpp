@@ -5,8 +5,6 @@
 
 namespace {
 
-const CSignatureTables* g_installed = nullptr;
-
 template <class Row>
 void AddProcessRows(std::vector<SignatureRow>& rows, std::span<const Row> given)
 {
@@ -59,17 +57,4 @@ std::size_t CSignatureTables::GivenRows(SignatureTable table)
 void CSignatureTables::Append(SignatureTable table, SignatureRow row)
 {
     m_rows[static_cast<std::size_t>(table)].push_back(std::move(row));
-}
-
-const CSignatureTables& SignatureTablesInForce()
-{
-    static const CSignatureTables builtIn = CSignatureTables::BuiltIn();
-    return g_installed != nullptr ? *g_installed : builtIn;
-}
-
-const CSignatureTables* InstallSignatureTables(const CSignatureTables* tables)
-{
-    const CSignatureTables* previous = g_installed;
-    g_installed = tables;
-    return previous;
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The recognition tables a listing works with: the given rows of each table, then the
-// rows appended after them. One set is in force for the whole program; the programs
-// build it at start (BuildSignatureTables) and tests put their own in force for a
-// scope.
+// rows appended after them. The programs build their set at start
+// (BuildSignatureTables) and hand it to every listing; tests make their own.
 #pragma once
 
 #include <array>
@@ -38,27 +37,4 @@ private:
     CSignatureTables() = default;
 
     std::array<std::vector<SignatureRow>, SignatureTableCount> m_rows;
-};
-
-// The set in force: the one last installed, or the built-in set when none is.
-const CSignatureTables& SignatureTablesInForce();
-
-// Puts a set in force (null: the built-in set) and returns the one it replaces. The
-// set must outlive its time in force; a listing must not run meanwhile.
-const CSignatureTables* InstallSignatureTables(const CSignatureTables* tables);
-
-// Puts a set in force for a scope.
-class CScopedSignatureTables {
-public:
-    explicit CScopedSignatureTables(CSignatureTables tables)
-        : m_tables(std::move(tables)), m_previous(InstallSignatureTables(&m_tables))
-    {
-    }
-    ~CScopedSignatureTables() { InstallSignatureTables(m_previous); }
-    CScopedSignatureTables(const CScopedSignatureTables&) = delete;
-    CScopedSignatureTables& operator=(const CScopedSignatureTables&) = delete;
-
-private:
-    CSignatureTables m_tables;
-    const CSignatureTables* m_previous;
 };

@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/ActivityTable.h"
 
-namespace {
-
-bool SameTime(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-}  // namespace
-
 void ActivityTable::BeginActivityPass(bool activity)
 {
     if (!activity) {
@@ -21,34 +12,35 @@ void ActivityTable::BeginActivityPass(bool activity)
     }
 }
 
-void ActivityTable::Store(const CKestrove::CProcessEntry& record)
+void ActivityTable::Store(const ProcessFacts& process)
 {
-    m_entries[record.processId] = ActivityRecord{record.userTime, record.kernelTime, true};
+    m_entries[process.id] = ActivityRecord{process.userTime, process.kernelTime, true};
 }
 
-bool ActivityTable::CheckActivity(bool activity, const CKestrove::CProcessEntry& record)
+bool ActivityTable::CheckActivity(bool activity, const ProcessFacts& process)
 {
     if (!activity) {
-        Store(record);
+        Store(process);
         return true;
     }
-    // Either half zero means no creation time is known (emulated processes, or times
-    // that could not be read): such a process cannot be compared, so it always shows.
-    if (record.creationTime.dwLowDateTime == 0 || record.creationTime.dwHighDateTime == 0) {
+    // Either 32-bit half zero means no creation time is known (emulated processes, or
+    // times that could not be read): such a process cannot be compared, so it always
+    // shows.
+    if ((process.creationTime & 0xFFFFFFFFu) == 0 || (process.creationTime >> 32) == 0) {
         return true;
     }
-    const auto found = m_entries.find(record.processId);
+    const auto found = m_entries.find(process.id);
     if (found == m_entries.end()) {
-        Store(record);
+        Store(process);
         return true;
     }
     ActivityRecord& entry = found->second;
     entry.seen = true;
-    if (SameTime(entry.userTime, record.userTime) && SameTime(entry.kernelTime, record.kernelTime)) {
+    if (entry.userTime == process.userTime && entry.kernelTime == process.kernelTime) {
         return false;
     }
-    entry.userTime = record.userTime;
-    entry.kernelTime = record.kernelTime;
+    entry.userTime = process.userTime;
+    entry.kernelTime = process.kernelTime;
     return true;
 }
 

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/Kestrove.h"
-#include "platform/Types.h"
+#include "snapshot/ProcessFacts.h"
 
 struct ActivityRecord {
-    FILETIME userTime = {};
-    FILETIME kernelTime = {};
+    std::uint64_t userTime = 0;
+    std::uint64_t kernelTime = 0;
     bool seen = false;  // met during the current listing
 };
 
@@ -27,7 +26,7 @@ public:
     // With it on, a process without a creation time is shown and not stored, a new
     // one is stored and shown, and a known one is skipped when its user and kernel
     // times are unchanged, else its times are updated and it is shown.
-    bool CheckActivity(bool activity, const CKestrove::CProcessEntry& record);
+    bool CheckActivity(bool activity, const ProcessFacts& process);
 
     // At the end of a listing with activity on: entries not met are dropped (ended
     // processes, and those a Hide filter skipped).
@@ -38,7 +37,7 @@ public:
     std::size_t Size() const { return m_entries.size(); }
 
 private:
-    void Store(const CKestrove::CProcessEntry& record);
+    void Store(const ProcessFacts& process);
 
     std::map<std::uint32_t, ActivityRecord> m_entries;
 };

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "recognition/SignatureTables.h"
+#include "text/ShownText.h"
 
 namespace {
 
 // "<prefix><label> detected" for every row of a process table that counted.
-void ProcessTableFindings(SignatureTable table, const std::vector<std::int32_t>& counts, std::wstring_view prefix,
-                          ReportColor colour, std::vector<SummaryFinding>& findings)
+void ProcessTableFindings(const CSignatureTables& tables, SignatureTable table, const std::vector<std::int32_t>& counts,
+                          std::wstring_view prefix, ReportColor colour, std::vector<SummaryFinding>& findings)
 {
-    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(table);
+    const std::vector<SignatureRow>& rows = tables.Rows(table);
     for (std::size_t row = 0; row < rows.size() && row < counts.size(); ++row) {
         if (counts[row] != 0) {
             SummaryFinding finding{table, ServiceColumn::Fragment, row, rows[row].fragment, rows[row].label,
@@ -39,9 +40,9 @@ SummaryFinding ServiceFinding(std::size_t row, ServiceColumn column, std::int32_
 
 }  // namespace
 
-std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters)
+std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters, const CSignatureTables& tables)
 {
-    const std::vector<SignatureRow>& rows = SignatureTablesInForce().Rows(SignatureTable::Service);
+    const std::vector<SignatureRow>& rows = tables.Rows(SignatureTable::Service);
     const std::size_t given = std::min(rows.size(), CSignatureTables::GivenRows(SignatureTable::Service));
     std::vector<SummaryFinding> findings;
     for (std::size_t row = 0; row < given && row < counters.serviceFragment.size(); ++row) {
@@ -63,16 +64,16 @@ std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters)
     return findings;
 }
 
-std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters)
+std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters, const CSignatureTables& tables)
 {
     std::vector<SummaryFinding> findings;
-    ProcessTableFindings(SignatureTable::Firewall, counters.firewall, L"firewall process from ", ReportColor::Red,
+    ProcessTableFindings(tables, SignatureTable::Firewall, counters.firewall, L"firewall process from ", ReportColor::Red,
                          findings);
-    ProcessTableFindings(SignatureTable::Antivirus, counters.antivirus, L"antivirus process from ",
+    ProcessTableFindings(tables, SignatureTable::Antivirus, counters.antivirus, L"antivirus process from ",
                          ReportColor::Orange, findings);
-    ProcessTableFindings(SignatureTable::Antispyware, counters.antispyware, L"antispy process from ",
+    ProcessTableFindings(tables, SignatureTable::Antispyware, counters.antispyware, L"antispy process from ",
                          ReportColor::Orange, findings);
-    const std::vector<SignatureRow>& companies = SignatureTablesInForce().Rows(SignatureTable::Company);
+    const std::vector<SignatureRow>& companies = tables.Rows(SignatureTable::Company);
     for (std::size_t row = 0; row < companies.size() && row < counters.company.size(); ++row) {
         if (counters.company[row] > 0) {
             const SignatureRow& vendor = companies[row];
@@ -93,18 +94,21 @@ std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters)
 void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings)
 {
     for (const SummaryFinding& finding : findings) {
-        view.AppendReportText(finding.line + L"\r\n", finding.colour);
+        std::wstring line;
+        sys::AppendShown(line, finding.line);
+        line += L"\r\n";
+        view.AppendReportText(line, finding.colour);
     }
 }
 
-void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters)
+void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables)
 {
-    WriteFindings(view, ServiceFindings(counters));
+    WriteFindings(view, ServiceFindings(counters, tables));
 }
 
-void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters)
+void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables)
 {
-    const std::vector<SummaryFinding> findings = ProcessFindings(counters);
+    const std::vector<SummaryFinding> findings = ProcessFindings(counters, tables);
     WriteFindings(view, findings);
     if (findings.empty()) {
         view.AppendReportText(std::wstring(kNoKnownProcessesLine) + L"\r\n", ReportColor::Black);

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/DetectionSummary.h"
 #include "report/MachineNames.h"
 #include "report/MachineText.h"
+#include "report/ModuleFilter.h"
 
 namespace {
 
@@ -25,16 +27,16 @@ Json ValueOrNull(const std::optional<T>& value)
     return value ? Json(*value) : Json(nullptr);
 }
 
-std::string HexCode(HRESULT code)
+std::string HexCode(std::uint32_t code)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(static_cast<DWORD>(code)));
+    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(code));
     return text;
 }
 
-Json Options(const ListingResult& result, const MachineContext& context)
+Json Options(const Listing& listing, const MachineContext& context)
 {
-    const ListOptions& options = result.options;
+    const ListOptions& options = listing.options;
     Json files = Json::array();
     for (const std::wstring& file : context.signatureFiles) {
         files.push_back(Text(file));
@@ -61,11 +63,26 @@ Json Firewall(const std::optional<FirewallVerdict>& verdict)
         return nullptr;
     }
     Json firewall{{"firewall", Text(verdict->name)}};
-    if (verdict->state < 0) {
+    switch (verdict->state) {
+    case FirewallState::Error:
         firewall["state"] = "error";
-        firewall["code"] = HexCode(verdict->failure);
-    } else {
-        firewall["state"] = verdict->state == 0 ? "off" : "on";
+        // Windows tells the failing call's code; elsewhere the system's words and number.
+        if (verdict->windowsCode) {
+            firewall["code"] = HexCode(*verdict->windowsCode);
+        }
+        if (!verdict->reason.empty()) {
+            firewall["reason"] = Text(verdict->reason);
+        }
+        if (verdict->errorNumber != 0) {
+            firewall["errno"] = verdict->errorNumber;
+        }
+        break;
+    case FirewallState::Off:
+        firewall["state"] = "off";
+        break;
+    case FirewallState::On:
+        firewall["state"] = "on";
+        break;
     }
     return firewall;
 }
@@ -74,23 +91,24 @@ Json RegisteredProducts(const std::vector<RegisteredProduct>& products)
 {
     Json list = Json::array();
     for (const RegisteredProduct& product : products) {
-        Json entry{{"kind", ProductKindName(product.kind)}, {"name", Text(product.displayName)},
-                   {"on", product.state.on}};
+        Json entry{{"kind", ProductKindName(product.kind)}, {"name", Text(product.displayName)}, {"on", product.on}};
         // A firewall has no definitions to be up to date.
-        entry["upToDate"] =
-            product.kind == sys::SecurityProductKind::Firewall ? Json(nullptr) : Json(product.state.upToDate);
+        entry["upToDate"] = product.kind == ProductKind::Firewall ? Json(nullptr) : Json(product.upToDate);
         list.push_back(std::move(entry));
     }
     return list;
 }
 
-Json Services(const std::vector<ListedService>& services)
+Json Services(const Listing& listing)
 {
+    const ServiceList& services = *listing.snapshot.services;
     Json list = Json::array();
-    for (const ListedService& service : services) {
+    for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
+        const ServiceEntry& service = services[i];
+        const std::optional<ServiceRecognition>& found = listing.services[i];
         Json recognised = nullptr;
-        if (service.recognised) {
-            const ServiceRecognition& match = *service.recognised;
+        if (found) {
+            const ServiceRecognition& match = *found;
             recognised = Json{{"column", ColumnName(match.column)}, {"row", match.row},
                               {"fragment", Text(match.fragment)}, {"label", Text(match.label)},
                               {"match", MatchKindName(match.match)}};
@@ -99,15 +117,21 @@ Json Services(const std::vector<ListedService>& services)
                             {"serviceName", TextOrNull(service.serviceName)},
                             {"processId", service.processId},
                             {"recognised", std::move(recognised)},
-                            {"colour", service.recognised ? "red" : "black"}});
+                            {"colour", found ? "red" : "black"}});
     }
     return list;
 }
 
-Json Process(const ListedProcess& process, const ListOptions& options)
+std::optional<std::uint64_t> WhereRead(const std::optional<std::uint64_t>& bytes)
 {
+    return bytes && *bytes != 0 ? bytes : std::nullopt;
+}
+
+Json Process(const ProcessFacts& process, const ProcessFinding& finding, const Listing& listing)
+{
+    const ListOptions& options = listing.options;
     Json recognised = Json::array();
-    for (const ProcessRecognition& match : process.recognised) {
+    for (const ProcessRecognition& match : finding.recognised) {
         Json entry{{"kind", KindName(match.table)}, {"row", match.row}, {"fragment", Text(match.fragment)},
                    {"label", Text(match.label)}, {"match", MatchKindName(match.match)}};
         if (!match.module.empty()) {
@@ -116,41 +140,51 @@ Json Process(const ListedProcess& process, const ListOptions& options)
         recognised.push_back(std::move(entry));
     }
     Json entry{
-        {"id", process.processId},
-        {"parentId", process.parentProcessId},
+        {"id", process.id},
+        {"parentId", process.parentId},
         {"name", Text(process.name)},
         {"commandLine", process.commandLine ? Text(*process.commandLine) : Json(nullptr)},
         {"owner", TextOrNull(process.owner)},
         {"company", Text(process.company)},
         {"description", Text(process.description)},
-        {"workingSetPeak", ValueOrNull(process.peakWorkingSet)},
-        {"workingSet", ValueOrNull(process.workingSet)},
-        {"own", process.own},
-        {"colour", ColourName(process.colour)},
+        {"workingSetPeak", ValueOrNull(WhereRead(process.peakWorkingSet))},
+        {"workingSet", ValueOrNull(WhereRead(process.workingSet))},
+        {"own", finding.own},
+        {"colour", ColourName(finding.colour)},
         {"recognised", std::move(recognised)},
     };
     if (options.modulesMode) {
+        const CModuleFilter filter(options, listing.snapshot.systemDirectory, process.name);
         Json modules = Json::array();
-        for (const ListedModule& module : process.modules) {
-            modules.push_back(Json{{"path", Text(module.path)}, {"company", Text(module.company)},
-                                   {"description", Text(module.description)}});
+        for (const ModuleFacts& module : process.modules) {
+            if (filter.Listed(module.path)) {
+                modules.push_back(Json{{"path", Text(module.path)}, {"company", Text(module.company)},
+                                       {"description", Text(module.description)}});
+            }
         }
         entry["modules"] = std::move(modules);
     }
     if (options.servicesMode) {
         Json services = Json::array();
-        for (const HostedService& service : process.services) {
-            services.push_back(Json{{"name", Text(service.name)}, {"serviceName", TextOrNull(service.serviceName)}});
+        if (listing.snapshot.services && process.id != 0) {
+            for (const ServiceEntry& service : *listing.snapshot.services) {
+                if (service.processId == process.id) {
+                    services.push_back(
+                        Json{{"name", Text(service.name)}, {"serviceName", TextOrNull(service.serviceName)}});
+                }
+            }
         }
         entry["services"] = std::move(services);
     }
     return entry;
 }
 
-Json Summary(const ListingResult& result)
+Json Summary(const Listing& listing)
 {
     Json findings = Json::array();
-    for (const SummaryFinding& finding : result.findings) {
+    std::vector<SummaryFinding> all = listing.serviceFindings;
+    all.insert(all.end(), listing.processFindings.begin(), listing.processFindings.end());
+    for (const SummaryFinding& finding : all) {
         Json entry{{"kind", KindName(finding.table)}};
         if (finding.table == SignatureTable::Service) {
             entry["column"] = ColumnName(finding.column);
@@ -164,62 +198,80 @@ Json Summary(const ListingResult& result)
         findings.push_back(std::move(entry));
     }
     Json lines = Json::array();
-    for (const ReportLine& line : result.summaryLines) {
-        lines.push_back(Json{{"text", Text(line.text)}, {"colour", ColourName(line.colour)}});
+    for (const SummaryFinding& finding : all) {
+        lines.push_back(Json{{"text", Text(finding.line)}, {"colour", ColourName(finding.colour)}});
+    }
+    if (listing.processFindings.empty()) {
+        lines.push_back(Json{{"text", Text(kNoKnownProcessesLine)}, {"colour", ColourName(ReportColor::Black)}});
     }
     return Json{{"findings", std::move(findings)}, {"lines", std::move(lines)}};
 }
 
-Json Document(const ListingResult& result, const MachineContext& context)
+// The system as it names itself: Windows by its version numbers, a Unix-like system by
+// its kernel and distribution.
+Json System(const SystemFacts& system)
 {
-    Json system = nullptr;
-    if (result.system) {
-        system = Json{{"platformId", result.system->platformId},
-                      {"major", result.system->major},
-                      {"minor", result.system->minor},
-                      {"build", result.system->build}};
+    if (system.windows) {
+        return Json{{"platformId", system.windows->platformId},
+                    {"major", system.windows->major},
+                    {"minor", system.windows->minor},
+                    {"build", system.windows->build}};
     }
+    if (system.kernel) {
+        return Json{{"name", Text(system.kernel->system)},
+                    {"kernel", Text(system.kernel->release)},
+                    {"distribution", TextOrNull(system.kernel->distribution)}};
+    }
+    return nullptr;
+}
+
+Json Document(const Listing& listing, const MachineContext& context)
+{
+    const Snapshot& snapshot = listing.snapshot;
     Json document{
         {"format", Json{{"name", "kestrove-listing"}, {"version", kJsonFormatVersion}}},
         {"program", Json{{"name", "Kestrove"}, {"version", context.programVersion}}},
         {"host", Text(context.host)},
-        {"time", Rfc3339Utc(result.time)},
-        {"user", Text(result.user)},
-        {"emulation", result.emulation},
-        {"system", std::move(system)},
-        {"backEnd", BackEndName(result.backEnd)},
-        {"options", Options(result, context)},
-        {"firewall", Firewall(result.firewall)},
+        {"time", Rfc3339Utc(snapshot.time)},
+        {"user", Text(snapshot.user)},
+        {"emulation", snapshot.replayed},
+        {"system", System(snapshot.system)},
+        {"backEnd", snapshot.backEnd},
+        {"options", Options(listing, context)},
+        {"firewall", Firewall(snapshot.firewall)},
     };
-    if (result.registeredProducts) {
-        document["registeredProducts"] = RegisteredProducts(*result.registeredProducts);
+    if (listing.options.simple && snapshot.registeredProducts) {
+        document["registeredProducts"] = RegisteredProducts(*snapshot.registeredProducts);
     }
-    if (result.services) {
-        document["services"] = Services(*result.services);
+    // The service section's services, in Simple and "Services only" mode.
+    if (snapshot.services && (listing.options.simple || listing.options.listMode == ListMode::ServicesOnly)) {
+        document["services"] = Services(listing);
     }
-    if (result.processes) {
+    if (snapshot.processes) {
         Json processes = Json::array();
-        for (const ListedProcess& process : *result.processes) {
-            processes.push_back(Process(process, result.options));
+        for (std::size_t i = 0; i < snapshot.processes->size(); ++i) {
+            if (listing.processes[i].shown) {
+                processes.push_back(Process((*snapshot.processes)[i], listing.processes[i], listing));
+            }
         }
         document["processes"] = std::move(processes);
     }
-    if (result.options.simple) {
-        document["summary"] = Summary(result);
+    if (listing.options.simple) {
+        document["summary"] = Summary(listing);
     }
-    document["count"] = Json{{"shown", ValueOrNull(result.shown)},
-                             {"total", ValueOrNull(result.total)},
-                             {"text", Text(result.countText)}};
+    document["count"] = Json{{"shown", ValueOrNull(listing.shown)},
+                             {"total", ValueOrNull(listing.total)},
+                             {"text", Text(listing.countText)}};
     return document;
 }
 
 }  // namespace
 
-std::string WriteJsonReport(const ListingResult& result, const MachineContext& context)
+std::string WriteJsonReport(const Listing& listing, const MachineContext& context)
 {
     // The library reports misuse by exceptions; none may leave the report layer.
     try {
-        return Document(result, context).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return Document(listing, context).dump(-1, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception&) {
         return {};
     }

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "report/ListingResult.h"
+#include "report/Listing.h"
 #include "report/MachineContext.h"
 
 // Raised whenever the document's layout changes in a way a reader could notice.
-inline constexpr int kJsonFormatVersion = 1;
+inline constexpr int kJsonFormatVersion = 2;
 
 // The document, without a line break; empty only if it could not be built.
-std::string WriteJsonReport(const ListingResult& result, const MachineContext& context);
+std::string WriteJsonReport(const Listing& listing, const MachineContext& context);

@@ -17,16 +17,6 @@ const char* ModeName(std::int32_t listMode)
     return "unknown";
 }
 
-const char* BackEndName(std::int32_t backEnd)
-{
-    switch (backEnd) {
-    case 1: return "psapi";
-    case 2: return "toolhelp";
-    case 3: return "both";
-    }
-    return "none";
-}
-
 const char* ColourName(ReportColor colour)
 {
     switch (colour) {
@@ -67,12 +57,12 @@ const char* MatchKindName(MatchKind kind)
     return "substring";
 }
 
-const char* ProductKindName(sys::SecurityProductKind kind)
+const char* ProductKindName(ProductKind kind)
 {
     switch (kind) {
-    case sys::SecurityProductKind::Antivirus: return "antivirus";
-    case sys::SecurityProductKind::Antispyware: return "antispyware";
-    case sys::SecurityProductKind::Firewall: return "firewall";
+    case ProductKind::Antivirus: return "antivirus";
+    case ProductKind::Antispyware: return "antispyware";
+    case ProductKind::Firewall: return "firewall";
     }
     return "antivirus";
 }

@@ -9,21 +9,19 @@
 
 #include "recognition/Matching.h"
 #include "recognition/RecognitionTables.h"
-#include "recognition/SecurityCenterQuery.h"
+#include "snapshot/RegisteredProduct.h"
 #include "report/ReportColor.h"
 
 // "simple", "processes", "services", "modules", "services-only" (the command line's
 // words); "unknown" for any other value.
 const char* ModeName(std::int32_t listMode);
-// "psapi", "toolhelp", "both", "none".
-const char* BackEndName(std::int32_t backEnd);
 // "black", "red", "green", "blue", "orange", "dark-yellow".
 const char* ColourName(ReportColor colour);
 // "firewall", "antivirus", "antispyware", "company", "service".
 const char* KindName(SignatureTable table);
 const char* ColumnName(ServiceColumn column);  // "fragment", "vendor"
 const char* MatchKindName(MatchKind kind);     // "substring", "whole", "prefix"
-const char* ProductKindName(sys::SecurityProductKind kind);
+const char* ProductKindName(ProductKind kind);
 
 // "2024-05-01T12:34:56.789Z": RFC 3339, UTC, to the millisecond.
 std::string Rfc3339Utc(std::chrono::system_clock::time_point time);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/MarkupExport.h"
 
-#include "platform/CoreCalls.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -98,12 +98,12 @@ std::wstring RenderMarkup(ReportView& view, MarkupFormat format)
     return result;
 }
 
-std::string RenderMarkupBytes(ReportView& view, MarkupFormat format)
+std::string RenderMarkupBytes(ReportView& view, MarkupFormat format, const sys::CodePage& codePage)
 {
-    return sys::WideToCodePage(RenderMarkup(view, format));
+    return codePage.FromWide(RenderMarkup(view, format));
 }
 
-bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipboard)
+bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipboard, const sys::CodePage& codePage)
 {
     view.SetSel(0, view.GetTextLength());
     if (format == MarkupFormat::Plain) {
@@ -114,5 +114,5 @@ bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipb
     }
     // The whole text is built and converted before the clipboard is opened, so it is
     // held only for the copy; the converted length, not the character count, sizes it.
-    return clipboard.PlaceText(RenderMarkupBytes(view, format));
+    return clipboard.PlaceText(RenderMarkupBytes(view, format, codePage));
 }

@@ -10,6 +10,7 @@
 #include "report/MarkupFormat.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
+#include "text/CodePage.h"
 
 // A colour as six upper-case hex digits in red-green-blue order ("FF9900" for Orange).
 std::wstring FormatMarkupColor(ReportColor colour);
@@ -20,10 +21,13 @@ std::wstring FormatMarkupColor(ReportColor colour);
 // line (the view's text is not changed).
 std::wstring RenderMarkup(ReportView& view, MarkupFormat format);
 
-// The same, converted to the user's code page (a character it lacks becomes "?").
-std::string RenderMarkupBytes(ReportView& view, MarkupFormat format);
+// The same, converted to a code page, the user's unless told (a character it lacks
+// becomes "?").
+std::string RenderMarkupBytes(ReportView& view, MarkupFormat format,
+                              const sys::CodePage& codePage = sys::UserCodePage());
 
 // Selects the whole report; in the Plain form lets the view copy it itself, in the
 // other forms places the rendered bytes on the clipboard. Returns whether anything
 // was placed: false when the clipboard could not be opened or the format is unknown.
-bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipboard);
+bool CopyAllToClipboard(ReportView& view, MarkupFormat format, IClipboard& clipboard,
+                        const sys::CodePage& codePage = sys::UserCodePage());

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
-#include "platform/CoreCalls.h"
+#include "text/CodePage.h"
 
-CMemoryReportView::CMemoryReportView(IClipboard* clipboard) : m_clipboard(clipboard) {}
+CMemoryReportView::CMemoryReportView(IClipboard* clipboard, const sys::CodePage& codePage)
+    : m_clipboard(clipboard), m_codePage(codePage)
+{
+}
 
 void CMemoryReportView::ClearReport()
 {
@@ -129,5 +132,5 @@ bool CMemoryReportView::Copy()
     }
     const auto selected = std::wstring_view(m_text).substr(static_cast<std::size_t>(m_selStart),
                                                              static_cast<std::size_t>(m_selEnd - m_selStart));
-    return m_clipboard->PlaceText(sys::WideToCodePage(selected));
+    return m_clipboard->PlaceText(m_codePage.FromWide(selected));
 }

@@ -10,12 +10,14 @@
 
 #include "report/Clipboard.h"
 #include "report/ReportView.h"
+#include "text/CodePage.h"
 
 class CMemoryReportView : public ReportView {
 public:
     // Copy() places the selection, in the user's code page, on the clipboard given,
     // if any; the clipboard must outlive the view.
-    explicit CMemoryReportView(IClipboard* clipboard = nullptr);
+    // Copy places the text in codePage, the user's unless told.
+    explicit CMemoryReportView(IClipboard* clipboard = nullptr, const sys::CodePage& codePage = sys::UserCodePage());
 
     void ClearReport() override;
     void AppendReportText(std::wstring_view text, ReportColor colour) override;
@@ -42,6 +44,7 @@ private:
     int LineEnd(int line) const;
 
     IClipboard* m_clipboard;
+    const sys::CodePage& m_codePage;
     std::wstring m_text;
     std::vector<int> m_lineStarts{0};
     std::vector<ColorRun> m_runs;

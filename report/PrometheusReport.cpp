@@ -75,10 +75,10 @@ private:
     std::string m_samples;
 };
 
-std::string HexCode(HRESULT code)
+std::string HexCode(std::uint32_t code)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(static_cast<DWORD>(code)));
+    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(code));
     return text;
 }
 
@@ -136,30 +136,35 @@ std::string PrometheusLabelValue(std::wstring_view text)
     return Escaped(MachineUtf8(text), true);
 }
 
-std::string WritePrometheusReport(const ListingResult& result, const MachineContext& context)
+std::string WritePrometheusReport(const Listing& listing, const MachineContext& context)
 {
+    const Snapshot& snapshot = listing.snapshot;
     CFamily info("kestrove_info", "Kestrove's version and the options of the listing; always 1.");
     info.Add({{"version", Label(context.programVersion.c_str())},
-              {"mode", Label(ModeName(result.options.listMode))},
-              {"backend", Label(BackEndName(result.backEnd))},
-              {"emulation", result.emulation ? "true" : "false"}},
+              {"mode", Label(ModeName(listing.options.listMode))},
+              {"backend", Label(snapshot.backEnd.c_str())},
+              {"emulation", snapshot.replayed ? "true" : "false"}},
              1);
     CFamily time("kestrove_listing_timestamp_seconds", "When the listing began, in seconds since the Unix epoch.");
-    time.Add({}, UnixSeconds(result.time));
+    time.Add({}, UnixSeconds(snapshot.time));
 
     CFamily enabled("kestrove_firewall_enabled",
                     "1 when the firewall checked filters incoming traffic, 0 when it does not; absent when its state "
                     "could not be read.");
     CFamily error("kestrove_firewall_error", "1 when the firewall state could not be read (code: the failing call's), "
                                              "else 0.");
-    if (result.firewall) {
-        const FirewallVerdict& verdict = *result.firewall;
+    if (snapshot.firewall) {
+        const FirewallVerdict& verdict = *snapshot.firewall;
         const std::string name = PrometheusLabelValue(verdict.name);
-        if (verdict.state >= 0) {
-            enabled.Add({{"firewall", name}}, verdict.state > 0 ? 1 : 0);
+        if (verdict.state != FirewallState::Error) {
+            enabled.Add({{"firewall", name}}, verdict.state == FirewallState::On ? 1 : 0);
             error.Add({{"firewall", name}, {"code", ""}}, 0);
         } else {
-            error.Add({{"firewall", name}, {"code", HexCode(verdict.failure)}}, 1);
+            // Windows tells the failing call's code; elsewhere the system's error number.
+            const std::string code = verdict.windowsCode      ? HexCode(*verdict.windowsCode)
+                                     : verdict.errorNumber != 0 ? "errno " + std::to_string(verdict.errorNumber)
+                                                                : std::string();
+            error.Add({{"firewall", name}, {"code", code}}, 1);
         }
     }
 
@@ -168,13 +173,13 @@ std::string WritePrometheusReport(const ListingResult& result, const MachineCont
     CFamily registeredCurrent("kestrove_registered_product_up_to_date",
                               "1 when a registered antivirus or antispyware product's definitions are up to date, "
                               "else 0.");
-    if (result.registeredProducts) {
-        for (const RegisteredProduct& product : *result.registeredProducts) {
+    if (listing.options.simple && snapshot.registeredProducts) {
+        for (const RegisteredProduct& product : *snapshot.registeredProducts) {
             const Labels labels = {{"kind", Label(ProductKindName(product.kind))},
                                    {"product", PrometheusLabelValue(product.displayName)}};
-            registeredOn.Add(labels, product.state.on ? 1 : 0);
-            if (product.kind != sys::SecurityProductKind::Firewall) {
-                registeredCurrent.Add(labels, product.state.upToDate ? 1 : 0);
+            registeredOn.Add(labels, product.on ? 1 : 0);
+            if (product.kind != ProductKind::Firewall) {
+                registeredCurrent.Add(labels, product.upToDate ? 1 : 0);
             }
         }
     }
@@ -184,10 +189,10 @@ std::string WritePrometheusReport(const ListingResult& result, const MachineCont
                       "program's own process is not counted.");
     CFamily listed("kestrove_processes_listed", "Processes that passed the listing's filters.");
     CFamily walked("kestrove_processes_walked", "Processes the walk found, those left out by a filter included.");
-    if (result.processes) {
+    if (snapshot.processes) {
         CProductCounts counts;
-        for (const ListedProcess& process : *result.processes) {
-            if (process.own) {
+        for (const ProcessFinding& process : listing.processes) {
+            if (!process.shown || process.own) {
                 continue;
             }
             std::vector<CProductCounts::Found> found;
@@ -203,20 +208,20 @@ std::string WritePrometheusReport(const ListingResult& result, const MachineCont
                           count);
         }
     }
-    if (result.shown && result.total) {
-        listed.Add({}, *result.shown);
-        walked.Add({}, *result.total);
+    if (listing.shown && listing.total) {
+        listed.Add({}, *listing.shown);
+        walked.Add({}, *listing.total);
     }
 
     CFamily services("kestrove_recognised_services",
                      "Services and drivers recognised as a product's, by the name fragment or the vendor label "
                      "(column).");
     CFamily servicesListed("kestrove_services_listed", "Services and drivers the listing looked at.");
-    if (result.services) {
+    if (snapshot.services && (listing.options.simple || listing.options.listMode == ListMode::ServicesOnly)) {
         CProductCounts counts;
-        for (const ListedService& service : *result.services) {
-            if (service.recognised) {
-                const ServiceRecognition& match = *service.recognised;
+        for (const std::optional<ServiceRecognition>& service : listing.services) {
+            if (service) {
+                const ServiceRecognition& match = *service;
                 // The summary's order: fragment rows, then vendor rows, then appended rows
                 // (whose numbers follow the given ones').
                 const int column = match.column == ServiceColumn::Vendor ? 1 : 0;
@@ -230,7 +235,7 @@ std::string WritePrometheusReport(const ListingResult& result, const MachineCont
             services.Add({{"label", std::get<1>(key)}, {"fragment", std::get<2>(key)}, {"column", std::get<0>(key)}},
                          count);
         }
-        servicesListed.Add({}, static_cast<long long>(result.services->size()));
+        servicesListed.Add({}, static_cast<long long>(snapshot.services->size()));
     }
 
     std::string out;

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "report/ListingResult.h"
+#include "report/Listing.h"
 #include "report/MachineContext.h"
 
-std::string WritePrometheusReport(const ListingResult& result, const MachineContext& context);
+std::string WritePrometheusReport(const Listing& listing, const MachineContext& context);
 
 // A label value as the format writes it between double quotes: backslash, double
 // quote and line feed escaped; the text as UTF-8.

@@ -3,28 +3,30 @@
 
 #include <string>
 
+#include "text/ShownText.h"
+
 void WriteRegisteredProducts(ReportView& view, const std::vector<RegisteredProduct>& products)
 {
     for (const RegisteredProduct& product : products) {
         std::wstring line = L"Registered ";
         ReportColor colour = ReportColor::Orange;
         switch (product.kind) {
-        case sys::SecurityProductKind::Antivirus:
+        case ProductKind::Antivirus:
             line += L"antivirus: ";
             break;
-        case sys::SecurityProductKind::Antispyware:
+        case ProductKind::Antispyware:
             line += L"antispyware: ";
             break;
-        case sys::SecurityProductKind::Firewall:
+        case ProductKind::Firewall:
             line += L"firewall: ";
             colour = ReportColor::Red;
             break;
         }
-        line += product.displayName;
-        line += product.state.on ? L" (on" : L" (off";
+        sys::AppendShown(line, product.displayName);
+        line += product.on ? L" (on" : L" (off";
         // A firewall has no definitions to be up to date.
-        if (product.kind != sys::SecurityProductKind::Firewall) {
-            line += product.state.upToDate ? L", up to date" : L", out of date";
+        if (product.kind != ProductKind::Firewall) {
+            line += product.upToDate ? L", up to date" : L", out of date";
         }
         line += L")\r\n";
         view.AppendReportText(line, colour);

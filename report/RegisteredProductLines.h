@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "recognition/SecurityCenterQuery.h"
+#include "snapshot/RegisteredProduct.h"
 #include "report/ReportView.h"
 
 void WriteRegisteredProducts(ReportView& view, const std::vector<RegisteredProduct>& products);

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "recognition/ServiceEntry.h"
+#include "snapshot/ServiceEntry.h"
 
 class CServiceHostIndex {
 public:

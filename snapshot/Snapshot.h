@@ -19,7 +19,7 @@
 struct Snapshot {
     std::chrono::system_clock::time_point time;  // when the listing began
     SystemFacts system;
-    std::wstring backEnd;          // the back end that walked the processes ("toolhelp", "psapi", "procfs")
+    std::string backEnd;           // the back end that walked the processes ("toolhelp", "psapi", "procfs")
     bool replayed = false;         // processes and services came from a saved report
     std::wstring user;             // the account that runs the program; empty when unknown
     std::uint32_t ownProcessId = 0;

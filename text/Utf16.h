@@ -37,6 +37,29 @@ constexpr bool NeedsSurrogatePair(std::uint32_t value)
     return value >= 0x10000 && value <= 0x10FFFF;
 }
 
+// How many elements of text to keep so that it takes at most maxUnits UTF-16 units:
+// a character above U+FFFF counts as two (a surrogate pair where wide text is UTF-16,
+// one element where it is UTF-32), and a pair is never split.
+constexpr std::size_t Utf16CutLength(std::wstring_view text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto value = static_cast<std::uint32_t>(text[i]);
+        std::size_t width = NeedsSurrogatePair(value) ? 2 : 1;
+        std::size_t elements = 1;
+        if (IsHighSurrogate(value) && i + 1 < text.size() && IsLowSurrogate(static_cast<std::uint32_t>(text[i + 1]))) {
+            width = 2;
+            elements = 2;
+        }
+        if (units + width > maxUnits) {
+            return i;
+        }
+        units += width;
+        i += elements - 1;
+    }
+    return text.size();
+}
+
 constexpr char32_t CombineSurrogates(std::uint32_t high, std::uint32_t low)
 {
     return static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));

@@ -24,7 +24,11 @@ public:
     virtual int GetCurSel(int id) const = 0;
     virtual void SetCurSel(int id, int index) = 0;
 
+    // An edit box's text, or a button's caption.
     virtual void SetControlText(int id, std::wstring_view text) = 0;
+
+    // Shows or hides a control.
+    virtual void ShowControl(int id, bool shown) = 0;
 
     // The dialog's child windows in window order, by control id.
     virtual std::vector<int> ChildIds() const = 0;

@@ -4,9 +4,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "engine/Kestrove.h"
-#include "platform/CoreCalls.h"
-#include "recognition/EmulationInput.h"
 #include "report/Clipboard.h"
 #include "report/MarkupExport.h"
 #include "report/ReportView.h"
@@ -14,6 +11,9 @@
 #include "ui/ReportLister.h"
 
 namespace {
+
+// The back-end buttons, in the order of the lister's back ends.
+constexpr int kBackEndButtons[] = {ControlId::UsePsapi, ControlId::UseToolhelp};
 
 // The per-process options that Simple mode disables.
 constexpr int kProcessOptions[] = {ControlId::ShowPid,     ControlId::ShowParentPid, ControlId::VersionInfo,
@@ -32,30 +32,7 @@ bool CKestroveTestDlg::OnInitDialog()
 {
     UpdateData(false);
 
-    {
-        // A short-lived engine only tells which back ends work and which it prefers.
-        const CKestrove engine;
-        const std::int32_t available = engine.AvailableBackEnds();
-        if ((available & EnumMethod::Toolhelp) == 0) {
-            m_controls.EnableControl(ControlId::UseToolhelp, false);
-        }
-        if ((available & EnumMethod::Psapi) == 0) {
-            m_controls.EnableControl(ControlId::UsePsapi, false);
-        }
-        m_enumMethod = engine.CurrentBackEnd();
-        if ((m_enumMethod & EnumMethod::Psapi) != 0) {
-            m_controls.SetCheck(ControlId::UsePsapi, 1);
-        }
-        if ((m_enumMethod & EnumMethod::Toolhelp) != 0) {
-            m_controls.SetCheck(ControlId::UseToolhelp, 1);
-        }
-    }
-
-    // The word anywhere on the command line, program path included, exactly as written.
-    if (const wchar_t* commandLine = sys::GetCommandLineW();
-        commandLine != nullptr && std::wstring_view(commandLine).find(L"emulation") != std::wstring_view::npos) {
-        SetEmulationMode(true);
-    }
+    SetUpBackEnds();
 
     m_listMode = ListMode::Simple;
     UpdateSimpleOptions();
@@ -66,14 +43,36 @@ bool CKestroveTestDlg::OnInitDialog()
     return true;
 }
 
+// The back-end buttons, one per back end the lister offers: the Windows listing has
+// PSAPI and Toolhelp, a system with one back end shows one button. A back end that
+// does not work has its button disabled; the default one is checked (by its bits, so
+// that a choice of both checks both).
+void CKestroveTestDlg::SetUpBackEnds()
+{
+    m_backEnds = m_lister.BackEnds();
+    m_enumMethod = m_lister.DefaultBackEnd();
+    for (std::size_t i = 0; i < std::size(kBackEndButtons); ++i) {
+        const int button = kBackEndButtons[i];
+        if (i >= m_backEnds.size()) {
+            m_controls.ShowControl(button, false);
+            continue;
+        }
+        m_controls.SetControlText(button, m_backEnds[i].caption);
+        if (!m_backEnds[i].usable) {
+            m_controls.EnableControl(button, false);
+        }
+        if ((m_enumMethod & m_backEnds[i].id) != 0) {
+            m_controls.SetCheck(button, 1);
+        }
+    }
+}
+
 void CKestroveTestDlg::ReadUserName()
 {
-    wchar_t buffer[kUserNameCapacity] = {};
-    DWORD size = kUserNameCapacity;
-    m_userName.clear();
-    if (sys::GetUserNameW(buffer, &size)) {
-        buffer[kUserNameCapacity - 1] = L'\0';  // never trust the terminator
-        m_userName = buffer;
+    // The name as a record holds it: 255 characters at most.
+    m_userName = m_lister.UserName();
+    if (m_userName.size() >= kUserNameCapacity) {
+        m_userName.clear();
     }
 }
 
@@ -159,12 +158,16 @@ void CKestroveTestDlg::OnModeChange()
 
 void CKestroveTestDlg::OnUsePsapi()
 {
-    m_enumMethod = EnumMethod::Psapi;
+    if (!m_backEnds.empty()) {
+        m_enumMethod = m_backEnds[0].id;
+    }
 }
 
 void CKestroveTestDlg::OnUseToolhelp()
 {
-    m_enumMethod = EnumMethod::Toolhelp;
+    if (m_backEnds.size() > 1) {
+        m_enumMethod = m_backEnds[1].id;
+    }
 }
 
 ListOptions CKestroveTestDlg::CurrentOptions() const

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/ActivityTable.h"
 #include "report/ListOptions.h"
+#include "snapshot/SnapshotSource.h"
 #include "ui/DialogControls.h"
 #include "ui/DialogRect.h"
 #include "ui/ResizeLayout.h"
@@ -86,7 +88,10 @@ public:
     std::int32_t m_listMode = ListMode::Simple;
 
 private:
+    void SetUpBackEnds();
     void ReadUserName();
+
+    std::vector<BackEnd> m_backEnds;  // the lister's, one per back-end button
 
     IDialogControls& m_controls;
     ReportView& m_report;

@@ -3,11 +3,10 @@
 
 #include <iostream>
 
-#include "recognition/EmulationInput.h"
 #include "report/ReportBuilder.h"
 
 std::wstring CReportBuilderLister::List(const ListOptions& options, std::wstring_view userName,
                                         ActivityTable& activity, ReportView& view)
 {
-    return ::ListProcesses(options, userName, activity, EmulationMode(), view, std::cout);
+    return ::ListProcesses(options, userName, m_source, m_tables, activity, view, std::cout).countText;
 }

@@ -17,7 +17,6 @@ struct Choice {
 constexpr Choice kModes[] = {
     {"simple", 0}, {"processes", 1}, {"services", 2}, {"modules", 3}, {"services-only", 4},
 };
-constexpr Choice kBackEnds[] = {{"psapi", 1}, {"toolhelp", 2}};
 constexpr Choice kFormats[] = {
     {"ansi", static_cast<int>(OutputFormat::Ansi)},         {"plain", static_cast<int>(OutputFormat::Plain)},
     {"bbcode", static_cast<int>(OutputFormat::BBCode)},     {"html", static_cast<int>(OutputFormat::Html)},
@@ -115,7 +114,12 @@ bool ParseOutputFile(const std::string& value, CliOptions& options)
 constexpr ValueOption kValueOptions[] = {
     {"--mode", [](const std::string& value, CliOptions& options) { return Pick(kModes, value, options.listMode); }},
     {"--backend",
-     [](const std::string& value, CliOptions& options) { return Pick(kBackEnds, value, options.enumMethod); }},
+     [](const std::string& value, CliOptions& options) {
+         // Any system's back end is a good word; whether this system has it is the
+         // source's to say (see main).
+         options.backEnd = value;
+         return value == "psapi" || value == "toolhelp" || value == "procfs";
+     }},
     {"--format", ParseFormat},
     {"--repeat", [](const std::string& value, CliOptions& options) { return ParseCount(value, options.repeat); }},
     {"--interval",
@@ -149,11 +153,12 @@ NameAndValue SplitInlineValue(const std::string& arg)
     return {arg, std::nullopt};
 }
 
-// The window takes the word "emulation" anywhere on its command line; so does this
-// program, and such a word is no error.
+// The word "emulation" on its own, as the window takes it, switches emulation on too.
+// Only the whole word: a file name or an option's value that merely holds it (an
+// --output file "noemulationplease.json") must not turn a live listing into a replay.
 bool IsEmulationWord(const std::string& arg)
 {
-    return !arg.starts_with("-") && arg.find("emulation") != std::string::npos;
+    return arg == "emulation";
 }
 
 }  // namespace
@@ -172,6 +177,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         const ValueOption* option = Find(kValueOptions, given.name);
         if (option == nullptr) {
             if (IsEmulationWord(arg)) {
+                options.emulation = true;
                 continue;
             }
             error = "kestrove-cli: unknown option '" + arg + "' (see --help)";
@@ -203,7 +209,11 @@ const char* CliUsage()
            "\n"
            "  --mode MODE          simple (default), processes, services (processes + services),\n"
            "                       modules (processes + modules), services-only\n"
-           "  --backend NAME       psapi or toolhelp (default: the engine's choice)\n"
+#ifdef _WIN32
+           "  --backend NAME       psapi or toolhelp (default: toolhelp where it works)\n"
+#else
+           "  --backend NAME       procfs: Linux lists its processes from /proc, its one back end\n"
+#endif
            "  --pid                show process ids\n"
            "  --parent-pid         show parent process ids\n"
            "  --no-version-info    do not read company names and file descriptions\n"
@@ -221,7 +231,7 @@ const char* CliUsage()
            "                       replacing the file at once (a temporary file beside it is\n"
            "                       renamed over it), so readers never see half a listing\n"
            "  --emulation          read processes.txt and services.txt from the current directory\n"
-           "                       (the word \"emulation\" anywhere on the command line does the same)\n"
+           "                       (the word \"emulation\" on its own does the same)\n"
            "  --repeat N           list N times (default 1), keeping the activity table\n"
            "  --interval SECONDS   pause between listings (default 2)\n"
            "  --signatures FILE    add the rows of a signature file after the built-in ones\n"

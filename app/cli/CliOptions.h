@@ -15,7 +15,7 @@ inline bool IsMachineFormat(OutputFormat format)
 
 struct CliOptions {
     int listMode = 0;    // Simple
-    int enumMethod = -1; // -1: the engine's default back end
+    std::string backEnd;  // --backend: a back end's name; empty: the source's default
     bool showPid = false;
     bool showParentPid = false;
     bool versionInfo = true;

@@ -4,18 +4,18 @@
 #include "report/JsonReport.h"
 #include "report/PrometheusReport.h"
 
-std::string PrintListing(const ListingResult& result, const MachineContext& context, OutputFormat format)
+std::string PrintListing(const Listing& listing, const MachineContext& context, OutputFormat format)
 {
     switch (format) {
     case OutputFormat::Json: {
-        std::string document = WriteJsonReport(result, context);
+        std::string document = WriteJsonReport(listing, context);
         if (!document.empty()) {
             document += '\n';
         }
         return document;
     }
     case OutputFormat::Prometheus:
-        return WritePrometheusReport(result, context);
+        return WritePrometheusReport(listing, context);
     default:
         return {};
     }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/cli/CliOptions.h"
-#include "report/ListingResult.h"
+#include "report/Listing.h"
 #include "report/MachineContext.h"
 
 // JSON: the document and a line feed (one line per listing, so that repeated listings
 // make JSON Lines). Prometheus: the metrics. Empty when the form could not be built or
 // the format is not one of the two.
-std::string PrintListing(const ListingResult& result, const MachineContext& context, OutputFormat format);
+std::string PrintListing(const Listing& listing, const MachineContext& context, OutputFormat format);

@@ -18,34 +18,18 @@
 #include "app/cli/ReportPrinter.h"
 #include "app/cli/StandardStreams.h"
 #include "app/cli/SystemPaths.h"
-#include "engine/Kestrove.h"
-#include "platform/System.h"
-#ifdef _WIN32
-#include "platform/win32/Win32System.h"
-#else
-#include "platform/linux/LinuxSystem.h"
-#endif
-#include "recognition/EmulationInput.h"
+#include "app/NativeSource.h"
 #include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
-#include "report/ListingResult.h"
 #include "report/MachineContext.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "sources/emulation/ReplaySource.h"
+#include "text/CodePage.h"
 
 namespace {
 
-std::wstring UserName()
-{
-    wchar_t buffer[CKestrove::kTextCapacity] = {};
-    DWORD size = CKestrove::kTextCapacity;
-    if (!sys::GetUserNameW(buffer, &size)) {
-        return {};
-    }
-    return CKestrove::TextOf(buffer).data();
-}
-
-ListOptions ToListOptions(const CliOptions& cli)
+ListOptions ToListOptions(const CliOptions& cli, std::int32_t backEnd)
 {
     ListOptions options;
     options.listMode = cli.listMode;
@@ -59,13 +43,33 @@ ListOptions ToListOptions(const CliOptions& cli)
     options.hideUser = cli.hideUser;
     options.hideWindows = cli.hideWindows;
     options.hideOwn = cli.hideOwn;
-    if (cli.enumMethod >= 0) {
-        options.enumMethod = cli.enumMethod;
-    } else {
-        CKestrove engine;
-        options.enumMethod = engine.CurrentBackEnd();
-    }
+    options.enumMethod = backEnd;
     return options;
+}
+
+// The back end --backend names, or the source's own choice. A name of another
+// system's back end is refused with a line that says whose it is.
+std::optional<std::int32_t> ChooseBackEnd(const CliOptions& cli, SnapshotSource& source, std::string& error)
+{
+    const std::vector<BackEnd> backEnds = source.BackEnds();
+    if (cli.backEnd.empty()) {
+        return source.DefaultBackEnd();
+    }
+    std::string names;
+    for (const BackEnd& backEnd : backEnds) {
+        if (backEnd.name == cli.backEnd) {
+            return backEnd.id;
+        }
+        names += (names.empty() ? "" : " or ") + backEnd.name;
+    }
+    if (cli.backEnd == "psapi" || cli.backEnd == "toolhelp") {
+        error = "kestrove-cli: --backend " + cli.backEnd + ": psapi and toolhelp are Windows back ends; this system lists with " + names;
+    } else if (cli.backEnd == "procfs") {
+        error = "kestrove-cli: --backend procfs: procfs is the Linux back end; this system lists with " + names;
+    } else {
+        error = "kestrove-cli: bad value '" + cli.backEnd + "' for option '--backend': the back ends are " + names;
+    }
+    return std::nullopt;
 }
 
 // What the machine-readable forms tell about the run: the signature files whose rows
@@ -117,7 +121,6 @@ void WriteMessage(StandardStream stream, const std::string& message)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    sys::Install(&sys::NativeSystem());
 
     CliOptions cli;
     std::string error;
@@ -138,27 +141,36 @@ int main(int argc, char** argv)
         sources.files.push_back(PathOfArgument(file));
     }
     std::wstring message;
-    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message);
+    std::vector<std::wstring> warnings;
+    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message, &warnings);
     if (!tables) {
         WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
         return 2;
     }
-    const CScopedSignatureTables inForce(*tables);
+    for (const std::wstring& warning : warnings) {
+        WriteText(StandardStream::Error, L"kestrove-cli: warning: " + warning + L"\n");
+    }
 
-    // As in the window: the word anywhere on the full command line, program path
-    // included, switches emulation mode on for the whole run.
-    const std::wstring commandLine = sys::GetCommandLineW();
-    SetEmulationMode(cli.emulation || commandLine.find(L"emulation") != std::wstring::npos);
+    const std::unique_ptr<SnapshotSource> live = MakeNativeSource();
+    std::optional<CReplaySource> replay;
+    if (cli.emulation) {
+        replay.emplace(*live, std::filesystem::current_path());
+    }
+    SnapshotSource& source = replay ? static_cast<SnapshotSource&>(*replay) : *live;
+    const std::optional<std::int32_t> backEnd = ChooseBackEnd(cli, source, error);
+    if (!backEnd) {
+        WriteMessage(StandardStream::Error, error);
+        return 2;
+    }
 
-    const ListOptions options = ToListOptions(cli);
+    const ListOptions options = ToListOptions(cli, *backEnd);
     const OutputFormat format = ChooseFormat(cli);
     const bool machine = IsMachineFormat(format);
     const std::filesystem::path output = cli.output.empty() ? std::filesystem::path() : PathOfArgument(cli.output);
-    const std::wstring userName = UserName();
+    const std::wstring userName = source.UserName();
     const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
     CMemoryReportView view;
-    ListingResult result;
 
     bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
@@ -166,14 +178,14 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
         std::ostringstream messages;
-        const std::wstring count =
-            ListProcesses(options, userName, activity, EmulationMode(), view, messages, machine ? &result : nullptr);
+        const Listing listing = ListProcesses(options, userName, source, *tables, activity, view, messages);
+        const std::wstring& count = listing.countText;
         if (!messages.str().empty()) {
             WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
         }
         PrintedReport report;
         if (machine) {
-            report.bytes = PrintListing(result, context, format);
+            report.bytes = PrintListing(listing, context, format);
             if (report.bytes.empty()) {
                 WriteMessage(StandardStream::Error, std::string("kestrove-cli: the listing could not be written as ") +
                                                         (format == OutputFormat::Json ? "JSON" : "metrics"));

@@ -3,17 +3,24 @@
 #include <QApplication>
 
 #include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/NativeSource.h"
 #include "app/gui/KestroveTestApp.h"
-#include "platform/System.h"
-#include "platform/linux/LinuxSystem.h"
+#include "text/CodePage.h"
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    sys::Install(&sys::NativeSystem());
+    const std::unique_ptr<SnapshotSource> live = MakeNativeSource();
+    std::vector<std::wstring> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(sys::CodePageToWide(argv[i]));
+    }
     QApplication application(argc, argv);
-    CKestroveTestApp app;
+    CKestroveTestApp app(*live, std::move(arguments));
     app.InitInstance();
     return 0;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/System.h"
-#include "platform/fake/FakeCodePage.h"
 #include "platform/fake/FakeCore.h"
 #include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeProcesses.h"
@@ -22,9 +21,6 @@ public:
     ~CFakeSystem() override;
 
     // --- core: libraries, errors, the program and its user, text ---
-    void SetCodePage(FakeCodePage codePage) { m_codePage = codePage; }
-    std::string WideToCodePage(std::wstring_view text) override { return WideToFakeCodePage(m_codePage, text); }
-    std::wstring CodePageToWide(std::string_view bytes) override { return FakeCodePageToWide(m_codePage, bytes); }
     // Libraries and functions taken away, load counts, the system version, the
     // program's own id, command line, user, environment and long path names.
     CFakeCore& Core() { return m_core; }
@@ -161,7 +157,6 @@ private:
 
 public:
 private:
-    FakeCodePage m_codePage = FakeCodePage::Utf8;
 };
 
 }  // namespace sys

@@ -9,7 +9,7 @@
 
 #include "platform/Types.h"
 #include "platform/linux/AccountNames.h"
-#include "platform/linux/LocaleCodePage.h"
+#include "text/LocaleCodePage.h"
 
 namespace sys {
 

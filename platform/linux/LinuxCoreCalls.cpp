@@ -31,7 +31,5 @@ DWORD CLinuxSystem::GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD s
 BOOL CLinuxSystem::GetUserNameW(LPWSTR buffer, LPDWORD size) { return Core().GetUserNameW(buffer, size); }
 BOOL CLinuxSystem::GetVersionExW(LPOSVERSIONINFOW info) { return Core().GetVersionExW(info); }
 LANGID CLinuxSystem::GetUserDefaultLangID() { return Core().GetUserDefaultLangID(); }
-std::string CLinuxSystem::WideToCodePage(std::wstring_view text) { return Core().CodePage().Encode(text); }
-std::wstring CLinuxSystem::CodePageToWide(std::string_view bytes) { return Core().CodePage().Decode(bytes); }
 
 }  // namespace sys

@@ -33,8 +33,6 @@ public:
     BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) override;
     BOOL GetVersionExW(LPOSVERSIONINFOW info) override;
     LANGID GetUserDefaultLangID() override;
-    std::string WideToCodePage(std::wstring_view text) override;
-    std::wstring CodePageToWide(std::string_view bytes) override;
 
 private:
     CLinuxCore& Core();

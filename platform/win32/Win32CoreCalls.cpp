@@ -30,36 +30,4 @@ BOOL CWin32System::GetUserNameW(LPWSTR buffer, LPDWORD size) { return ::GetUserN
 BOOL CWin32System::GetVersionExW(LPOSVERSIONINFOW info) { return ::GetVersionExW(info); }
 LANGID CWin32System::GetUserDefaultLangID() { return ::GetUserDefaultLangID(); }
 
-// The conversions take int lengths; report texts and file lines stay far below.
-
-std::string CWin32System::WideToCodePage(std::wstring_view text)
-{
-    if (text.empty() || text.size() > 0x7FFFFFFF) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
-std::wstring CWin32System::CodePageToWide(std::string_view bytes)
-{
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
-        return {};
-    }
-    const int length = static_cast<int>(bytes.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::wstring out(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, out.data(), units);
-    return out;
-}
-
 }  // namespace sys

@@ -35,8 +35,6 @@ public:
     LANGID GetUserDefaultLangID() override;
     // The user's ANSI code page (CP_ACP), without conversion flags: a character the
     // code page lacks becomes its default character.
-    std::string WideToCodePage(std::wstring_view text) override;
-    std::wstring CodePageToWide(std::string_view bytes) override;
 
     // --- processes: PSAPI, Toolhelp, an open process and what it tells ---
     BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) override;

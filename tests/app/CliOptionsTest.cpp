@@ -12,7 +12,7 @@ TEST(CliOptions, DefaultsAreTheDialogsAtStart)
     ASSERT_TRUE(ParseCliOptions({}, options, error));
     EXPECT_EQ(options.listMode, 0);
     EXPECT_TRUE(options.versionInfo);
-    EXPECT_EQ(options.enumMethod, -1);
+    EXPECT_TRUE(options.backEnd.empty());
     EXPECT_FALSE(options.formatGiven);
     EXPECT_EQ(options.repeat, 1);
     EXPECT_DOUBLE_EQ(options.interval, 2.0);
@@ -28,7 +28,7 @@ TEST(CliOptions, ReadsEveryOptionAndValue)
                                 options, error))
         << error;
     EXPECT_EQ(options.listMode, 3);
-    EXPECT_EQ(options.enumMethod, 1);
+    EXPECT_EQ(options.backEnd, "psapi");
     EXPECT_TRUE(options.showPid && options.showParentPid && options.showCommand && options.activity);
     EXPECT_TRUE(options.hideSystem && options.hideUser && options.hideWindows && options.hideOwn);
     EXPECT_FALSE(options.versionInfo);
@@ -90,13 +90,29 @@ TEST(CliOptions, ValueGoesWithTheNameInEitherFormAndOnlyForValueOptions)
     }
 }
 
-TEST(CliOptions, WordEmulationAsAnArgumentIsAccepted)
+TEST(CliOptions, OnlyTheWordEmulationOnItsOwnSwitchesEmulationOn)
 {
-    CliOptions options;
-    std::string error;
-    EXPECT_TRUE(ParseCliOptions({"emulation"}, options, error)) << error;
-    EXPECT_TRUE(ParseCliOptions({"myemulationrun"}, options, error)) << error;
-    EXPECT_FALSE(ParseCliOptions({"Emulation"}, options, error));
+    struct Case {
+        std::vector<std::string> args;
+        bool parsed;
+        bool emulation;
+    };
+    const Case cases[] = {
+        {{"emulation"}, true, true},
+        {{"--emulation"}, true, true},
+        // A file name or an option's value that holds the word is not the switch.
+        {{"--output", "noemulationplease.json"}, true, false},
+        {{"--output=emulation"}, true, false},
+        {{"--signatures", "emulation.tsv"}, true, false},
+        {{"myemulationrun"}, false, false},
+        {{"Emulation"}, false, false},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions(c.args, options, error), c.parsed) << ::testing::PrintToString(c.args) << error;
+        EXPECT_EQ(options.emulation, c.emulation) << ::testing::PrintToString(c.args);
+    }
 }
 
 TEST(CliOptions, SignatureFilesRepeatInOrderAndBaseTablesStandsAlone)

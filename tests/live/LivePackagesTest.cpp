@@ -23,6 +23,7 @@
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
 #include "tests/report/ViewLines.h"
+#include "tests/report/TestListing.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         options.enumMethod = EnumMethod::Toolhelp;
         SetModeFlags(options);
         std::ostringstream messages;
-        ListProcesses(options, L"", m_activity, false, m_view, messages);
+        TestListing(options, L"", m_activity, false, m_view, messages);
         return ReadViewLines(m_view);
     }
 

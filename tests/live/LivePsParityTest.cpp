@@ -26,6 +26,7 @@
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
 #include "tests/report/ViewLines.h"
+#include "tests/report/TestListing.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ Listing List(std::int32_t backEnd, bool hideSystem, bool hideUser, const std::ws
     ActivityTable activity;
     CMemoryReportView view;
     std::ostringstream messages;
-    ListProcesses(options, userName, activity, false, view, messages);
+    TestListing(options, userName, activity, false, view, messages);
     Listing listing;
     for (const ViewLine& line : ReadViewLines(view)) {
         // A process line begins with its id in ten places and a blank.
@@ -200,7 +201,6 @@ protected:
     }
 
     sys::CScopedSystem m_scope{sys::NativeSystem()};
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
     live::CDeepProgram m_program;
     std::vector<live::CChild> m_running;
     std::vector<std::pair<DWORD, std::wstring>> m_children;

@@ -25,6 +25,7 @@
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
 #include "tests/report/ViewLines.h"
+#include "tests/report/TestListing.h"
 
 namespace fs = std::filesystem;
 
@@ -69,12 +70,11 @@ protected:
         ActivityTable activity;
         CMemoryReportView view;
         std::ostringstream messages;
-        ListProcesses(options, L"", activity, false, view, messages);
+        TestListing(options, L"", activity, false, view, messages);
         return ReadViewLines(view);
     }
 
     sys::CScopedSystem m_scope{sys::NativeSystem()};
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
     fs::path m_dir;
     std::vector<live::CChild> m_children;
 };

@@ -15,18 +15,18 @@
 
 #include "formats/VersionBlock.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
 #include "report/JsonReport.h"
-#include "report/ListingResult.h"
 #include "report/MachineNames.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/machine/ReportAgreement.h"
 #include "tests/platform/VersionResources.h"
-#include "tests/report/ReportTestSupport.h"
+#include "sources/plain/PlainSource.h"
 #include "tests/machine/SchemaCheck.h"
+#include "tests/report/ReportTestSupport.h"
+#include "tests/report/TestListing.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -42,24 +42,28 @@ MachineContext Context()
 }
 
 
-// One listing: the report in the view, the document from the same walk.
-struct Listing {
+// One listing: the report in the view, the document from the same listing.
+struct Written {
     std::vector<ViewLine> lines;
     std::string text;
     Json document;
 };
 
-Listing ListAndWrite(const ListOptions& options, bool emulation, ActivityTable& activity, std::wstring_view user = L"alice")
+Written WrittenOf(const Listing& made, CMemoryReportView& view)
+{
+    Written written;
+    written.lines = ReportLinesOf(view);
+    written.text = WriteJsonReport(made, Context());
+    written.document = Json::parse(written.text, nullptr, false);
+    return written;
+}
+
+Written ListAndWrite(const ListOptions& options, bool emulation, ActivityTable& activity, std::wstring_view user = L"alice")
 {
     CMemoryReportView view;
-    ListingResult result;
     std::ostringstream messages;
-    ListProcesses(options, user, activity, emulation, view, messages, &result);
-    Listing listing;
-    listing.lines = ReportLinesOf(view);
-    listing.text = WriteJsonReport(result, Context());
-    listing.document = Json::parse(listing.text, nullptr, false);
-    return listing;
+    const Listing made = TestListing(options, user, activity, emulation, view, messages);
+    return WrittenOf(made, view);
 }
 
 const std::int32_t kModes[] = {ListMode::Simple, ListMode::ProcessesOnly, ListMode::ProcessesServices,
@@ -74,7 +78,6 @@ protected:
 
     sys::CFakeSystem m_system;
     sys::CScopedSystem m_scope{m_system};
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
     const CEmulationDirectory m_folder{"kestrove-json"};
 };
 
@@ -103,7 +106,7 @@ TEST_F(EmulatedJson, EveryModeAgreesWithItsReportAndMatchesTheSchema)
                 ListOptions options = ReportOptions(mode);
                 variant.adjust(options);
                 ActivityTable activity;
-                const Listing listing = ListAndWrite(options, true, activity);
+                const Written listing = ListAndWrite(options, true, activity);
                 ASSERT_FALSE(listing.document.is_discarded()) << listing.text.substr(0, 500);
                 EXPECT_TRUE(JsonAgreesWithReport(listing.document, listing.lines));
                 EXPECT_EQ(listing.document["emulation"], true);
@@ -119,7 +122,7 @@ TEST_F(EmulatedJson, SimpleSummaryCarriesItsFindingsAsData)
 {
     UseFixtures("");
     ActivityTable activity;
-    const Listing listing = ListAndWrite(ReportOptions(ListMode::Simple), true, activity);
+    const Written listing = ListAndWrite(ReportOptions(ListMode::Simple), true, activity);
     const Json& findings = listing.document["summary"]["findings"];
     // A vendor-column service match names the label it found, and the own process
     // (Kestrove.exe, id 3) counts no firewall row.
@@ -154,17 +157,17 @@ TEST_F(EmulatedJson, SimpleSummaryCarriesItsFindingsAsData)
 
 TEST_F(EmulatedJson, RepeatedListingsGiveIndependentDocuments)
 {
-    // The result is filled anew by every listing: nothing of the first stays in the
-    // second, though the caller reuses it.
+    // Nothing of the first listing stays in the second, though the view and the
+    // activity table are the same.
     UseFixtures("");
     CMemoryReportView view;
-    ListingResult result;
     ActivityTable activity;
     std::ostringstream messages;
-    ListProcesses(ReportOptions(ListMode::ProcessesServices), L"alice", activity, true, view, messages, &result);
-    ASSERT_TRUE(result.processes.has_value());
-    ListProcesses(ReportOptions(ListMode::ServicesOnly), L"alice", activity, true, view, messages, &result);
-    const Json document = Json::parse(WriteJsonReport(result, Context()));
+    const Listing first =
+        TestListing(ReportOptions(ListMode::ProcessesServices), L"alice", activity, true, view, messages);
+    ASSERT_TRUE(first.snapshot.processes.has_value());
+    const Listing second = TestListing(ReportOptions(ListMode::ServicesOnly), L"alice", activity, true, view, messages);
+    const Json document = Json::parse(WriteJsonReport(second, Context()));
     EXPECT_FALSE(document.contains("processes"));
     EXPECT_EQ(document["services"].size(), 6u);
     EXPECT_TRUE(JsonAgreesWithReport(document, ReportLinesOf(view)));
@@ -188,9 +191,9 @@ protected:
         return process;
     }
 
-    Listing List(const ListOptions& options)
+    Written List(const ListOptions& options)
     {
-        Listing listing = ListAndWrite(options, false, m_activity);
+        Written listing = ListAndWrite(options, false, m_activity);
         EXPECT_TRUE(JsonAgreesWithReport(listing.document, listing.lines));
         m_documents.push_back(listing.text);
         return listing;
@@ -200,7 +203,6 @@ protected:
 
     sys::CFakeSystem m_system;
     sys::CScopedSystem m_scope{m_system};
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
     ActivityTable m_activity;
     std::vector<std::string> m_documents;
 };
@@ -220,7 +222,7 @@ TEST_F(LiveJson, AProcessCarriesWhatTheWalkReadOfIt)
     ListOptions options = ReportOptions(ListMode::ProcessesModules);
     options.showCommand = 1;
     options.hideUser = 1;  // the owner is read for this filter
-    const Listing listing = List(options);
+    const Written listing = List(options);
     const Json& processes = listing.document["processes"];
     ASSERT_EQ(processes.size(), 1u) << "alice's own process is hidden";
     const Json expected = Json::parse(R"({
@@ -245,7 +247,7 @@ TEST_F(LiveJson, AProcessCarriesWhatTheWalkReadOfIt)
 TEST_F(LiveJson, UnreadDetailsAreNullNotEmpty)
 {
     Add(10, L"C:\\Apps\\tool.exe", L"bob");
-    const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
+    const Written listing = List(ReportOptions(ListMode::ProcessesOnly));
     const Json& process = listing.document["processes"][0];
     EXPECT_TRUE(process["commandLine"].is_null());
     EXPECT_TRUE(process["owner"].is_null());
@@ -273,7 +275,7 @@ TEST_F(LiveJson, FirewallVerdictNamesTheStateAndOnErrorTheFailingCode)
         m_system.Firewall().SetCreateResult(c.create);
         m_system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         m_system.Firewall().SetEnabledValue(c.enabled);
-        const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
+        const Written listing = List(ReportOptions(ListMode::ProcessesOnly));
         EXPECT_EQ(listing.document["firewall"], Json::parse(c.firewall));
     }
     // Before NT 5.1 there is no firewall query, and no verdict.
@@ -286,7 +288,7 @@ TEST_F(LiveJson, SimpleModeTellsTheProductsOfSecurityCenter)
     m_system.SecurityCenter().SetProducts(sys::SecurityProductKind::Antivirus,
                                           {{L"Microsoft Defender Antivirus", 0x061100, L"windowsdefender://"}});
     m_system.SecurityCenter().SetProducts(sys::SecurityProductKind::Firewall, {{L"Wall \"Pro\"", 0x061000, L""}});
-    const Listing listing = List(ReportOptions(ListMode::Simple));
+    const Written listing = List(ReportOptions(ListMode::Simple));
     EXPECT_EQ(listing.document["registeredProducts"], Json::parse(R"([
         {"kind": "antivirus", "name": "Microsoft Defender Antivirus", "on": true, "upToDate": true},
         {"kind": "firewall", "name": "Wall \"Pro\"", "on": true, "upToDate": null}])"));
@@ -301,10 +303,46 @@ TEST_F(LiveJson, TextsStayWholeAsUtf8)
     name += static_cast<wchar_t>(0xD800);
     name += L"-\x01.exe";
     Add(10, name, L"bob");
-    const Listing listing = List(ReportOptions(ListMode::ProcessesOnly));
+    const Written listing = List(ReportOptions(ListMode::ProcessesOnly));
     EXPECT_EQ(listing.document["processes"][0]["name"].get<std::string>(),
               "C:\\Apps\\caf\xC3\xA9-\xF0\x9F\x98\x80-\xEF\xBF\xBD-\xEF\xBF\xBD-\x01.exe");
     EXPECT_NE(listing.text.find("\\u0001"), std::string::npos);
+}
+
+// A system in its own terms: a Linux listing names the kernel and the distribution,
+// the procfs back end and root by its name, and a firewall it could not read says why
+// in Linux's words; the document is valid.
+TEST(LinuxJson, TheSystemTheAccountAndAFirewallErrorInLinuxTerms)
+{
+    CPlainSource source;
+    Snapshot& facts = source.Facts();
+    facts.system.kernel = KernelRelease{L"Linux", L"6.1.0-28-amd64", L"Debian GNU/Linux 12 (bookworm)"};
+    facts.backEnd = "procfs";
+    facts.firewall = FirewallVerdict{FirewallState::Error, L"Firewall (nftables)", L"firewall (nftables)", {},
+                                     L"reading the nftables ruleset needs root (CAP_NET_ADMIN)", 1};
+    ProcessFacts sshd;
+    sshd.id = 600;
+    sshd.name = L"/usr/sbin/sshd";
+    sshd.owner = L"root";
+    sshd.systemOwner = true;
+    facts.processes = std::vector<ProcessFacts>{sshd};
+    ListOptions options = ReportOptions(ListMode::ProcessesOnly);
+    options.hideUser = 1;
+    ActivityTable activity;
+    CMemoryReportView view;
+    std::ostringstream messages;
+    const Written written = WrittenOf(
+        ListProcesses(options, L"root", source, BuiltInTables(), activity, view, messages), view);
+    const Json& document = written.document;
+    EXPECT_EQ(document["system"], Json::parse(R"j({"name": "Linux", "kernel": "6.1.0-28-amd64",
+                                                   "distribution": "Debian GNU/Linux 12 (bookworm)"})j"));
+    EXPECT_EQ(document["backEnd"], "procfs");
+    EXPECT_EQ(document["user"], "root");
+    EXPECT_EQ(document["firewall"], Json::parse(R"j({"firewall": "Firewall (nftables)", "state": "error",
+        "reason": "reading the nftables ruleset needs root (CAP_NET_ADMIN)", "errno": 1})j"));
+    // Hide User hides root's own process; Hide System would too.
+    EXPECT_TRUE(document["processes"].empty());
+    EXPECT_TRUE(MatchesListingSchema({written.text}));
 }
 
 // The schema itself must refuse what no listing may be, or its check would prove
@@ -377,7 +415,7 @@ TEST_F(EmulatedJson, TheComparisonSeesEveryKindOfDifference)
     };
     for (const Change& change : changes) {
         ActivityTable activity;
-        Listing listing = ListAndWrite(ReportOptions(change.mode), true, activity);
+        Written listing = ListAndWrite(ReportOptions(change.mode), true, activity);
         ASSERT_TRUE(JsonAgreesWithReport(listing.document, listing.lines)) << change.what;
         change.apply(listing.document);
         EXPECT_FALSE(JsonAgreesWithReport(listing.document, listing.lines)) << change.what;

@@ -22,9 +22,9 @@
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
 #include "report/JsonReport.h"
-#include "report/ListingResult.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "sources/windows/WindowsSource.h"
 #include "tests/machine/ReportAgreement.h"
 #include "tests/machine/SchemaCheck.h"
 
@@ -69,7 +69,8 @@ protected:
     }
 
     sys::CScopedSystem m_scope{sys::NativeSystem()};
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
+    const CSignatureTables m_tables = CSignatureTables::BuiltIn();
+    CWindowsSource m_source;
     fs::path m_dir;
     fs::path m_program;
     pid_t m_child = -1;
@@ -106,11 +107,10 @@ TEST_F(LiveAgreement, EveryModeAgreesWithItsReport)
             SetModeFlags(options);
             variant.adjust(options);
             CMemoryReportView view;
-            ListingResult result;
             ActivityTable activity;
             std::ostringstream messages;
-            ListProcesses(options, L"", activity, false, view, messages, &result);
-            const std::string text = WriteJsonReport(result, context);
+            const Listing listing = ListProcesses(options, L"", m_source, m_tables, activity, view, messages);
+            const std::string text = WriteJsonReport(listing, context);
             const Json document = Json::parse(text, nullptr, false);
             ASSERT_FALSE(document.is_discarded()) << text.substr(0, 500);
             EXPECT_TRUE(JsonAgreesWithReport(document, ReportLinesOf(view)));

@@ -18,6 +18,7 @@
 #include "report/PrometheusReport.h"
 #include "report/ReportBuilder.h"
 #include "tests/report/ReportTestSupport.h"
+#include "tests/report/TestListing.h"
 
 namespace {
 
@@ -75,16 +76,15 @@ class PrometheusMetrics : public ::testing::Test {
 protected:
     PrometheusMetrics() { m_system.Core().SetCurrentProcessId(4242); }
 
-    std::map<std::string, double> Metrics(const ListOptions& options)
+    std::map<std::string, double> Metrics(const ListOptions& options, const CSignatureTables& tables = BuiltInTables())
     {
         CMemoryReportView view;
-        ListingResult result;
         std::ostringstream messages;
         ActivityTable activity;
-        ListProcesses(options, L"alice", activity, false, view, messages, &result);
+        const Listing listing = TestListing(options, L"alice", activity, false, view, messages, tables);
         MachineContext context;
         context.programVersion = "1.1.3";
-        m_text = WritePrometheusReport(result, context);
+        m_text = WritePrometheusReport(listing, context);
         std::vector<std::string> errors;
         auto samples = ParseExposition(m_text, errors);
         for (const std::string& error : errors) {
@@ -152,9 +152,8 @@ TEST_F(PrometheusMetrics, LabelValuesAreEscaped)
 {
     CSignatureTables tables = CSignatureTables::BuiltIn();
     tables.Append(SignatureTable::Antivirus, {L"odd.exe", L"Odd \"AV\" \\ two\nlines \u00e9", MatchKind::Substring});
-    const CScopedSignatureTables inForce(std::move(tables));
     m_system.Processes().Add(10, L"C:\\odd.exe");
-    const auto samples = Metrics(ReportOptions(ListMode::ProcessesOnly));
+    const auto samples = Metrics(ReportOptions(ListMode::ProcessesOnly), tables);
     EXPECT_EQ(samples.count("kestrove_recognised_processes{kind=\"antivirus\",label=\"Odd \\\"AV\\\" \\\\ two\\nlines "
                             "\xC3\xA9\",fragment=\"odd.exe\"}"),
               1u)

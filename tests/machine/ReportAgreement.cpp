@@ -9,12 +9,19 @@
 
 #include "text/Utf8.h"
 #include "report/MachineText.h"
+#include "text/ShownText.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-std::wstring Wide(const Json& text) { return sys::Utf8ToWide(text.get<std::string>()); }
+// A text of the document as the report shows it: its control characters as "?".
+std::wstring Wide(const Json& text)
+{
+    std::wstring shown;
+    sys::AppendShown(shown, sys::Utf8ToWide(text.get<std::string>()));
+    return shown;
+}
 
 std::string Narrow(std::wstring_view text) { return MachineUtf8(text); }
 

@@ -13,6 +13,14 @@
 
 namespace {
 
+// The tables a listing recognises with: the given rows, then today's products.
+const CSignatureTables& Tables()
+{
+    static const CSignatureTables tables = CSignatureTables::BuiltIn();
+    return tables;
+}
+
+
 using PT = ProcessTable;
 using ST = SignatureTable;
 
@@ -24,7 +32,7 @@ std::string Narrow(std::wstring_view text)
 // The row of a table whose fragment is this one.
 std::size_t RowOf(ST table, std::wstring_view fragment)
 {
-    const auto& rows = SignatureTablesInForce().Rows(table);
+    const auto& rows = Tables().Rows(table);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (rows[row].fragment == fragment) {
             return row;
@@ -34,15 +42,12 @@ std::size_t RowOf(ST table, std::wstring_view fragment)
     return 0;
 }
 
-class AppendedRows : public ::testing::Test {
-protected:
-    CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
-};
+class AppendedRows : public ::testing::Test {};
 
 TEST_F(AppendedRows, GivenRowsLeadEveryTableUnchangedAndTheNewOnesFollow)
 {
     const CSignatureTables given = CSignatureTables::GivenOnly();
-    const CSignatureTables& builtIn = SignatureTablesInForce();
+    const CSignatureTables& builtIn = Tables();
     for (ST table : {ST::Firewall, ST::Antivirus, ST::Antispyware, ST::Company, ST::Service}) {
         const auto& old = given.Rows(table);
         const auto& now = builtIn.Rows(table);
@@ -94,9 +99,9 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
     for (const AppendedRow& row : AppendedRecognitionRows) {
         SCOPED_TRACE(Narrow(row.fragment));
         const std::size_t expected = RowOf(row.table, row.fragment);
-        RecognitionCounters counters;
+        RecognitionCounters counters(Tables());
         if (row.table == ST::Company) {
-            EXPECT_TRUE(MatchCompany(std::wstring(row.fragment) + L", Inc.", counters));
+            EXPECT_TRUE(MatchCompany(Tables(), std::wstring(row.fragment) + L", Inc.", counters));
             // "FireEye" holds the given row "eEye", which stays.
             const std::size_t given = row.fragment == L"FireEye" ? 14 : expected;
             for (std::size_t r = 0; r < counters.company.size(); ++r) {
@@ -106,8 +111,8 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
             // Whole-name rows by the unit or key name, the others by the display name.
             const std::wstring fragment(row.fragment);
             const auto match = row.kind == MatchKind::WholeName
-                                   ? MatchService(L"Some product", fragment + L".service", counters)
-                                   : MatchService(row.kind == MatchKind::Prefix ? fragment + L"21.3" : fragment,
+                                   ? MatchService(Tables(), L"Some product", fragment + L".service", counters)
+                                   : MatchService(Tables(), row.kind == MatchKind::Prefix ? fragment + L"21.3" : fragment,
                                                   L"", counters);
             ASSERT_TRUE(match.has_value());
             EXPECT_EQ(match->row, expected);
@@ -115,7 +120,7 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
             EXPECT_EQ(match->vendor, row.label);
             EXPECT_EQ(counters.serviceFragment[expected], 1);
         } else {
-            auto matches = MatchProcessName(SampleName(row), false, counters);
+            auto matches = MatchProcessName(Tables(), SampleName(row), false, counters);
             // Fort Firewall's program holds the given row "firewall.exe"; the given row
             // stays, and the appended one names the product.
             if (row.fragment == L"fortfirewall.exe") {
@@ -126,7 +131,7 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
             ASSERT_EQ(matches.size(), 1u);
             EXPECT_EQ(TableOf(matches[0].table), row.table);
             EXPECT_EQ(matches[0].row, expected);
-            EXPECT_EQ(ProcessMatchLabel(matches[0]), row.label);
+            EXPECT_EQ(ProcessMatchLabel(Tables(), matches[0]), row.label);
         }
     }
 }
@@ -165,14 +170,14 @@ TEST_F(AppendedRows, MatchKindsReadProcessNamesAsDocumented)
         {L"C:\\Windows\\System32\\WSReset.exe", std::nullopt},
     };
     for (const ProcessCase& c : cases) {
-        RecognitionCounters counters;
-        const auto matches = MatchProcessName(c.name, false, counters);
+        RecognitionCounters counters(Tables());
+        const auto matches = MatchProcessName(Tables(), c.name, false, counters);
         if (!c.fragment) {
             EXPECT_TRUE(matches.empty()) << Narrow(c.name);
             continue;
         }
         ASSERT_EQ(matches.size(), 1u) << Narrow(c.name);
-        EXPECT_EQ(SignatureTablesInForce().Rows(TableOf(matches[0].table))[matches[0].row].fragment, *c.fragment)
+        EXPECT_EQ(Tables().Rows(TableOf(matches[0].table))[matches[0].row].fragment, *c.fragment)
             << Narrow(c.name);
     }
 }
@@ -205,14 +210,14 @@ TEST_F(AppendedRows, ServiceRowsReadTheDisplayAndShortNamesKeepingCase)
         {L"Team speak", L"teamspeak-server.service", std::nullopt},
     };
     for (const ServiceCase& c : cases) {
-        RecognitionCounters counters;
-        const auto match = MatchService(c.display, c.serviceName, counters);
+        RecognitionCounters counters(Tables());
+        const auto match = MatchService(Tables(), c.display, c.serviceName, counters);
         if (!c.fragment) {
             EXPECT_FALSE(match.has_value()) << Narrow(c.display);
             continue;
         }
         ASSERT_TRUE(match.has_value()) << Narrow(c.display);
-        EXPECT_EQ(SignatureTablesInForce().Rows(ST::Service)[match->row].fragment, *c.fragment) << Narrow(c.display);
+        EXPECT_EQ(Tables().Rows(ST::Service)[match->row].fragment, *c.fragment) << Narrow(c.display);
     }
 }
 
@@ -221,8 +226,8 @@ TEST_F(AppendedRows, ServiceRowsReadTheDisplayAndShortNamesKeepingCase)
 TEST_F(AppendedRows, AppendedVendorLabelsAreNoFragments)
 {
     for (const wchar_t* name : {L"factory-reset.target", L"WSReset.exe", L"elasticsearch.service", L"Malwarebytes"}) {
-        RecognitionCounters counters;
-        EXPECT_FALSE(MatchService(name, name, counters).has_value()) << Narrow(name);
+        RecognitionCounters counters(Tables());
+        EXPECT_FALSE(MatchService(Tables(), name, name, counters).has_value()) << Narrow(name);
     }
 }
 
@@ -230,27 +235,25 @@ TEST_F(AppendedRows, AppendedVendorLabelsAreNoFragments)
 // only, as before.
 TEST_F(AppendedRows, GivenServiceRowsAreTestedFirst)
 {
-    RecognitionCounters counters;
-    const auto match = MatchService(L"AVG Antivirus", L"AVG Antivirus", counters);
+    RecognitionCounters counters(Tables());
+    const auto match = MatchService(Tables(), L"AVG Antivirus", L"AVG Antivirus", counters);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->row, 4u);
     EXPECT_EQ(match->vendor, L"AVG");
     // Short names are for the appended rows only: a given fragment in it is not enough.
-    EXPECT_FALSE(MatchService(L"Some service", L"NortonSecurity", counters).has_value());
+    EXPECT_FALSE(MatchService(Tables(), L"Some service", L"NortonSecurity", counters).has_value());
 }
 
-TEST(SignatureTablesInForce, TheBuiltInSetUnlessAnotherIsInstalled)
+TEST(SignatureTables, TheGivenOnlySetRecognisesNoneOfTodaysProducts)
 {
-    const std::size_t builtIn = SignatureTablesInForce().Rows(ST::Antivirus).size();
+    const std::size_t builtIn = Tables().Rows(ST::Antivirus).size();
     EXPECT_GT(builtIn, AntivirusProcessRows);
-    {
-        const CScopedSignatureTables given(CSignatureTables::GivenOnly());
-        EXPECT_EQ(SignatureTablesInForce().Rows(ST::Antivirus).size(), AntivirusProcessRows);
-        RecognitionCounters counters;
-        EXPECT_EQ(counters.antivirus.size(), AntivirusProcessRows);
-        EXPECT_TRUE(MatchProcessName(L"/usr/sbin/clamd", false, counters).empty());
-    }
-    EXPECT_EQ(SignatureTablesInForce().Rows(ST::Antivirus).size(), builtIn);
+    const CSignatureTables given = CSignatureTables::GivenOnly();
+    EXPECT_EQ(given.Rows(ST::Antivirus).size(), AntivirusProcessRows);
+    RecognitionCounters counters(given);
+    EXPECT_EQ(counters.antivirus.size(), AntivirusProcessRows);
+    EXPECT_TRUE(MatchProcessName(given, L"/usr/sbin/clamd", false, counters).empty());
+    EXPECT_FALSE(MatchProcessName(Tables(), L"/usr/sbin/clamd", false, counters).empty());
 }
 
 }  // namespace

@@ -17,6 +17,14 @@
 
 namespace {
 
+// The tables a listing recognises with: the given rows, then today's products.
+const CSignatureTables& Tables()
+{
+    static const CSignatureTables tables = CSignatureTables::BuiltIn();
+    return tables;
+}
+
+
 std::vector<std::wstring> ReadNames(std::initializer_list<const char*> files)
 {
     std::vector<std::wstring> names;
@@ -65,8 +73,8 @@ std::set<std::string> MatchesInCorpus(const CSignatureTables& tables)
 
     for (const std::wstring& name : ReadNames({"wine-programs.txt", "linux-programs.txt", "windows-programs.txt",
                                                "debian-packages.txt"})) {
-        RecognitionCounters counters;
-        for (const ProcessMatch& match : MatchProcessName(name, false, counters)) {
+        RecognitionCounters counters(tables);
+        for (const ProcessMatch& match : MatchProcessName(tables, name, false, counters)) {
             const SignatureTable table = TableOf(match.table);
             found.insert(Pair(table, tables.Rows(table)[match.row].fragment, name));
         }
@@ -74,8 +82,8 @@ std::set<std::string> MatchesInCorpus(const CSignatureTables& tables)
 
     const std::vector<SignatureRow>& companies = tables.Rows(SignatureTable::Company);
     for (const std::wstring& name : ReadNames({"debian-maintainers.txt", "windows-companies.txt"})) {
-        RecognitionCounters counters;
-        MatchCompany(name, counters);
+        RecognitionCounters counters(tables);
+        MatchCompany(tables, name, counters);
         for (std::size_t row = 0; row < companies.size(); ++row) {
             if (counters.company[row] > 0) {
                 found.insert(Pair(SignatureTable::Company, companies[row].fragment, name));
@@ -132,8 +140,7 @@ const std::set<std::string> kKnown = {
 
 TEST(FalsePositiveGuard, NoRowMatchesAStockNameButTheKnownOnes)
 {
-    const CScopedSignatureTables builtIn(CSignatureTables::BuiltIn());
-    const std::set<std::string> found = MatchesInCorpus(SignatureTablesInForce());
+    const std::set<std::string> found = MatchesInCorpus(Tables());
     for (const std::string& pair : found) {
         EXPECT_TRUE(kKnown.count(pair) != 0) << "matches a stock name: " << pair;
     }

@@ -9,6 +9,14 @@
 
 namespace {
 
+// The tables a listing recognises with: the given rows, then today's products.
+const CSignatureTables& Tables()
+{
+    static const CSignatureTables tables = CSignatureTables::BuiltIn();
+    return tables;
+}
+
+
 using PT = ProcessTable;
 
 std::int32_t Sum(const auto& counts)
@@ -59,8 +67,8 @@ TEST(MatchProcessName, FindsEveryMatchingRowIgnoringCaseAnywhereInTheName)
         {L"C:\\AOL\\aolsp scheduler.exe", {{PT::Antispyware, 6}}},
     };
     for (const auto& c : cases) {
-        RecognitionCounters counters;
-        const auto matches = MatchProcessName(c.name, false, counters);
+        RecognitionCounters counters(Tables());
+        const auto matches = MatchProcessName(Tables(), c.name, false, counters);
         EXPECT_EQ(matches, c.expected) << std::string(c.name.begin(), c.name.end());
         for (const auto& m : c.expected) {
             // A row that appears once in the result was counted once.
@@ -72,22 +80,22 @@ TEST(MatchProcessName, FindsEveryMatchingRowIgnoringCaseAnywhereInTheName)
 
 TEST(MatchProcessName, OwnProcessIsRecognisedButNotCounted)
 {
-    RecognitionCounters counters;
-    const auto own = MatchProcessName(L"C:\\Tools\\Kestrove.EXE", true, counters);
+    RecognitionCounters counters(Tables());
+    const auto own = MatchProcessName(Tables(), L"C:\\Tools\\Kestrove.EXE", true, counters);
     ASSERT_EQ(own, (std::vector<ProcessMatch>{{PT::Firewall, 31}}));
     EXPECT_EQ(TotalCount(counters), 0);
 
     // A second running copy is an ordinary process and counts.
-    MatchProcessName(L"D:\\copy\\Kestrove.EXE", false, counters);
-    MatchProcessName(L"E:\\another\\kestrove.exe", false, counters);
+    MatchProcessName(Tables(), L"D:\\copy\\Kestrove.EXE", false, counters);
+    MatchProcessName(Tables(), L"E:\\another\\kestrove.exe", false, counters);
     EXPECT_EQ(counters.firewall[31], 2);
 }
 
 TEST(MatchProcessName, LabelsComeFromTheMatchingTable)
 {
-    EXPECT_EQ(ProcessMatchLabel({PT::Firewall, 13}), L"Trend Micro");
-    EXPECT_EQ(ProcessMatchLabel({PT::Antivirus, 6}), L"Kaspersky Lab");
-    EXPECT_EQ(ProcessMatchLabel({PT::Antispyware, 9}), L"SpywareGuard");
+    EXPECT_EQ(ProcessMatchLabel(Tables(), {PT::Firewall, 13}), L"Trend Micro");
+    EXPECT_EQ(ProcessMatchLabel(Tables(), {PT::Antivirus, 6}), L"Kaspersky Lab");
+    EXPECT_EQ(ProcessMatchLabel(Tables(), {PT::Antispyware, 9}), L"SpywareGuard");
 }
 
 TEST(MatchCompany, CountsEveryMatchingRowIgnoringCase)
@@ -107,9 +115,9 @@ TEST(MatchCompany, CountsEveryMatchingRowIgnoringCase)
         {L"", {}},
     };
     for (const auto& c : cases) {
-        RecognitionCounters counters;
+        RecognitionCounters counters(Tables());
         std::vector<std::size_t> matched;
-        EXPECT_EQ(MatchCompany(c.company, counters, &matched), !c.rows.empty())
+        EXPECT_EQ(MatchCompany(Tables(), c.company, counters, &matched), !c.rows.empty())
             << std::string(c.company.begin(), c.company.end());
         EXPECT_EQ(matched, c.rows);
         for (std::size_t row = 0; row < counters.company.size(); ++row) {
@@ -142,8 +150,8 @@ TEST(MatchService, FirstFragmentWinsThenFirstVendorCaseKept)
         {L"", std::nullopt},
     };
     for (const auto& c : cases) {
-        RecognitionCounters counters;
-        const auto match = MatchService(c.name, counters);
+        RecognitionCounters counters(Tables());
+        const auto match = MatchService(Tables(), c.name, counters);
         EXPECT_EQ(match, c.expected) << std::string(c.name.begin(), c.name.end());
         if (c.expected) {
             const auto& column = c.expected->column == ServiceColumn::Fragment ? counters.serviceFragment
@@ -158,10 +166,10 @@ TEST(MatchService, FirstFragmentWinsThenFirstVendorCaseKept)
 
 TEST(MatchService, RepeatedVendorLabelsCountOnlyOnTheirFirstRow)
 {
-    RecognitionCounters counters;
-    MatchService(L"Avira", counters);
-    MatchService(L"Norton/Symantec", counters);  // "Norton" is a fragment: row 3 of the fragments
-    MatchService(L"Avira Guard", counters);
+    RecognitionCounters counters(Tables());
+    MatchService(Tables(), L"Avira", counters);
+    MatchService(Tables(), L"Norton/Symantec", counters);  // "Norton" is a fragment: row 3 of the fragments
+    MatchService(Tables(), L"Avira Guard", counters);
     EXPECT_EQ(counters.serviceVendor[2], 2);
     EXPECT_EQ(counters.serviceFragment[3], 1);
     for (std::size_t row = 5; row < ServiceNameRows; ++row) {
@@ -171,13 +179,13 @@ TEST(MatchService, RepeatedVendorLabelsCountOnlyOnTheirFirstRow)
 
 TEST(RecognitionCounters, ResetZeroesEveryArray)
 {
-    RecognitionCounters counters;
-    MatchProcessName(L"vsmon.exe avp.exe teatimer.exe", false, counters);
-    MatchCompany(L"Zone Labs", counters);
-    MatchService(L"OfficeScanNT", counters);
-    MatchService(L"Avira", counters);
+    RecognitionCounters counters(Tables());
+    MatchProcessName(Tables(), L"vsmon.exe avp.exe teatimer.exe", false, counters);
+    MatchCompany(Tables(), L"Zone Labs", counters);
+    MatchService(Tables(), L"OfficeScanNT", counters);
+    MatchService(Tables(), L"Avira", counters);
     ASSERT_EQ(TotalCount(counters), 6);
-    counters.Reset();
+    counters.Reset(Tables());
     EXPECT_EQ(TotalCount(counters), 0);
 }
 

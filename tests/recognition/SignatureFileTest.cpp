@@ -4,13 +4,19 @@
 // and the order in which the rows come after the given ones.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "text/Utf8.h"
-#include "platform/fake/FakeSystem.h"
 #include "recognition/Matching.h"
 #include "recognition/SignatureFile.h"
 #include "recognition/SignatureSources.h"
@@ -131,15 +137,29 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         // The user's own file is in one of them, by the build's system.
-        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", PathText(m_dir / "config"));
-        m_system.Core().SetEnvironmentVariable(L"APPDATA", PathText(m_dir / "appdata"));
+        m_environment[L"XDG_CONFIG_HOME"] = PathText(m_dir / "config");
+        m_environment[L"APPDATA"] = PathText(m_dir / "appdata");
+    }
+
+    // The test's environment, where the user's own file is looked for.
+    EnvironmentLookup Environment() const
+    {
+        return [this](const wchar_t* name) {
+            const auto found = m_environment.find(name);
+            return found != m_environment.end() ? found->second : std::wstring();
+        };
+    }
+
+    SignatureSources Sources(std::vector<fs::path> files, bool givenOnly = false) const
+    {
+        return {givenOnly, std::move(files), true, Environment()};
     }
 
     void TearDown() override { fs::remove_all(m_dir); }
 
     fs::path Write(const fs::path& relative, const std::string& text) { return WriteAt(m_dir / relative, text); }
 
-    fs::path WriteUserFile(const std::string& text) { return WriteAt(UserSignatureFile(), text); }
+    fs::path WriteUserFile(const std::string& text) { return WriteAt(UserSignatureFile(Environment()), text); }
 
     static fs::path WriteAt(const fs::path& path, const std::string& text)
     {
@@ -158,8 +178,7 @@ protected:
         return fragments;
     }
 
-    sys::CFakeSystem m_system;
-    sys::CScopedSystem m_scope{m_system};
+    std::map<std::wstring, std::wstring> m_environment;
     fs::path m_dir;
 };
 
@@ -170,30 +189,29 @@ TEST_F(SignatureFiles, TheUsersFileFollowsTheCommandLineFilesAfterTheBuiltInRows
     WriteUserFile("antivirus\tmine\tMine\twhole\nservice\tFirstSvc\tMine\n");
 
     std::wstring message;
-    const auto tables = BuildSignatureTables({false, {first, second}, true}, message);
+    const auto tables = BuildSignatureTables(Sources({first, second}), message);
     ASSERT_TRUE(tables.has_value()) << Narrow(message);
     EXPECT_EQ(Fragments(*tables, ST::Antivirus), (std::vector<std::wstring>{L"first", L"second", L"mine"}));
     // The given rows and the built-in ones lead, unchanged.
     EXPECT_EQ(tables->Rows(ST::Antivirus)[6].fragment, L"avp.exe");
 
-    // Used as the tables in force, a service takes the first row that matches it.
-    const CScopedSignatureTables scope(*tables);
-    RecognitionCounters counters;
-    const auto match = MatchService(L"FirstSvc", counters);
+    // A service takes the first row that matches it.
+    RecognitionCounters counters(*tables);
+    const auto match = MatchService(*tables, L"FirstSvc", counters);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->vendor, L"First");
-    EXPECT_EQ(MatchProcessName(L"/usr/sbin/mine", false, counters).size(), 1u);
+    EXPECT_EQ(MatchProcessName(*tables, L"/usr/sbin/mine", false, counters).size(), 1u);
 }
 
 TEST_F(SignatureFiles, AMissingUsersFileIsNoErrorButAMissingNamedFileIs)
 {
     std::wstring message;
-    const auto tables = BuildSignatureTables({}, message);
+    const auto tables = BuildSignatureTables(Sources({}), message);
     ASSERT_TRUE(tables.has_value()) << Narrow(message);
     EXPECT_TRUE(Fragments(*tables, ST::Antivirus).empty());
 
     const fs::path absent = m_dir / "absent.tsv";
-    EXPECT_FALSE(BuildSignatureTables({false, {absent}, true}, message).has_value());
+    EXPECT_FALSE(BuildSignatureTables(Sources({absent}), message).has_value());
     EXPECT_EQ(message.rfind(PathText(absent) + L": ", 0), 0u) << Narrow(message);
 }
 
@@ -202,12 +220,12 @@ TEST_F(SignatureFiles, ABadFileRefusesEveryFileWithOneMessageNamingItsLine)
     const fs::path good = Write("good.tsv", "antivirus\tgood\tGood\n");
     const fs::path bad = Write("bad.tsv", "# mine\nantivirus\tfine\tFine\nantivirus\tbroken\n");
     std::wstring message;
-    EXPECT_FALSE(BuildSignatureTables({false, {good, bad}, true}, message).has_value());
+    EXPECT_FALSE(BuildSignatureTables(Sources({good, bad}), message).has_value());
     EXPECT_EQ(message, PathText(bad) + L":3: missing column: expected table, fragment and label, separated by tabs");
 
     // The user's own file, when it is there, must be good too.
     const fs::path mine = WriteUserFile("virus\tx\tX\n");
-    EXPECT_FALSE(BuildSignatureTables({false, {good}, true}, message).has_value());
+    EXPECT_FALSE(BuildSignatureTables(Sources({good}), message).has_value());
     EXPECT_EQ(message,
               PathText(mine) + L":1: unknown table 'virus' (firewall, antivirus, antispyware, company or service)");
 }
@@ -216,16 +234,17 @@ TEST_F(SignatureFiles, FoldersAndHugeFilesAreRefused)
 {
     std::vector<SignatureFileRow> rows;
     std::wstring message;
-    bool missing = true;
-    EXPECT_FALSE(ReadSignatureFile(m_dir, rows, message, missing));
-    EXPECT_FALSE(missing);
+    SignatureFileOutcome outcome = SignatureFileOutcome::Missing;
+    EXPECT_FALSE(ReadSignatureFile(m_dir, rows, message, outcome));
+    EXPECT_EQ(outcome, SignatureFileOutcome::Refused);
     EXPECT_NE(message.find(L"is a folder"), std::wstring::npos);
 
     std::string big;
     while (big.size() <= kSignatureFileLimit) {
         big += "# a long comment line to fill the file up with................................\n";
     }
-    EXPECT_FALSE(ReadSignatureFile(Write("big.tsv", big), rows, message, missing));
+    EXPECT_FALSE(ReadSignatureFile(Write("big.tsv", big), rows, message, outcome));
+    EXPECT_EQ(outcome, SignatureFileOutcome::Refused);
     EXPECT_NE(message.find(L"larger than 4 MiB"), std::wstring::npos) << Narrow(message);
     EXPECT_TRUE(rows.empty());
 }
@@ -234,7 +253,7 @@ TEST_F(SignatureFiles, GivenOnlyTakesNoOtherRowAndReadsNoFile)
 {
     WriteUserFile("this is not a signature file\n");
     std::wstring message;
-    const auto tables = BuildSignatureTables({true, {m_dir / "absent.tsv"}, true}, message);
+    const auto tables = BuildSignatureTables(Sources({m_dir / "absent.tsv"}, true), message);
     ASSERT_TRUE(tables.has_value()) << Narrow(message);
     for (ST table : {ST::Firewall, ST::Antivirus, ST::Antispyware, ST::Company, ST::Service}) {
         EXPECT_EQ(tables->Rows(table).size(), CSignatureTables::GivenRows(table));
@@ -243,21 +262,69 @@ TEST_F(SignatureFiles, GivenOnlyTakesNoOtherRowAndReadsNoFile)
 
 TEST_F(SignatureFiles, TheUsersFileIsWhereXdgAndWindowsSayItIs)
 {
-    m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", L"/home/alice/.settings");
-    m_system.Core().SetEnvironmentVariable(L"HOME", L"/home/alice");
-    EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice/.settings") / "kestrove" / "signatures.tsv");
+    m_environment[L"XDG_CONFIG_HOME"] = L"/home/alice/.settings";
+    m_environment[L"HOME"] = L"/home/alice";
+    EXPECT_EQ(XdgSignatureFile(Environment()), fs::path("/home/alice/.settings") / "kestrove" / "signatures.tsv");
     // A relative or empty XDG_CONFIG_HOME is to be ignored.
     for (const wchar_t* value : {L"relative/config", L""}) {
-        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", value);
-        EXPECT_EQ(XdgSignatureFile(), fs::path("/home/alice") / ".config" / "kestrove" / "signatures.tsv");
+        m_environment[L"XDG_CONFIG_HOME"] = value;
+        EXPECT_EQ(XdgSignatureFile(Environment()), fs::path("/home/alice") / ".config" / "kestrove" / "signatures.tsv");
     }
-    m_system.Core().SetEnvironmentVariable(L"HOME", L"");
-    EXPECT_TRUE(XdgSignatureFile().empty());
+    m_environment[L"HOME"] = L"";
+    EXPECT_TRUE(XdgSignatureFile(Environment()).empty());
 
-    m_system.Core().SetEnvironmentVariable(L"APPDATA", L"C:\\Users\\alice\\AppData\\Roaming");
-    EXPECT_EQ(AppDataSignatureFile(), fs::path("C:\\Users\\alice\\AppData\\Roaming") / "Kestrove" / "signatures.tsv");
-    m_system.Core().SetEnvironmentVariable(L"APPDATA", L"");
-    EXPECT_TRUE(AppDataSignatureFile().empty());
+    m_environment[L"APPDATA"] = L"C:\\Users\\alice\\AppData\\Roaming";
+    EXPECT_EQ(AppDataSignatureFile(Environment()),
+              fs::path("C:\\Users\\alice\\AppData\\Roaming") / "Kestrove" / "signatures.tsv");
+    m_environment[L"APPDATA"] = L"";
+    EXPECT_TRUE(AppDataSignatureFile(Environment()).empty());
 }
+
+#ifndef _WIN32
+// A HOME left pointing at another user's folder (su without "-", setpriv): the user's
+// own file there cannot be reached. That is no reason to refuse to list; it is skipped
+// with one warning. The test reaches a folder it may not enter by running the read
+// as nobody when it runs as root (who may enter any folder).
+TEST_F(SignatureFiles, AUsersFileOutOfReachIsSkippedWithOneWarningNotRefused)
+{
+    const fs::path locked = m_dir / "locked";
+    fs::create_directories(locked / "kestrove");
+    std::ofstream(locked / "kestrove" / "signatures.tsv") << "antivirus\tmine\tMine\n";
+    fs::permissions(locked, fs::perms::owner_all);  // 0700: nobody else may enter
+    m_environment[L"XDG_CONFIG_HOME"] = PathText(locked);
+
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        fs::permissions(locked, fs::perms::none);  // not root: take the way in from ourselves
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                     ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(10);
+        }
+        std::wstring message;
+        std::vector<std::wstring> warnings;
+        const auto tables = BuildSignatureTables(Sources({}), message, &warnings);
+        const bool skipped = tables.has_value() && Fragments(*tables, ST::Antivirus).empty();
+        const bool warned = warnings.size() == 1 && warnings[0].find(L"signatures.tsv") != std::wstring::npos &&
+                            warnings[0].find(L"ermission denied") != std::wstring::npos;
+        ::_exit(skipped ? (warned ? 0 : 12) : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(locked, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not become nobody; 11: refused; 12: no single warning";
+
+    // A file given by name that cannot be read still stops the listing, and one that
+    // is there and damaged too.
+    std::wstring message;
+    EXPECT_FALSE(BuildSignatureTables(Sources({m_dir / "absent.tsv"}), message).has_value());
+    WriteAt(locked / "kestrove" / "signatures.tsv", "virus\tx\tX\n");
+    EXPECT_FALSE(BuildSignatureTables(Sources({}), message).has_value());
+}
+#endif
 
 }  // namespace

@@ -7,25 +7,36 @@
 
 namespace {
 
+// A time as its two 32-bit halves, low half first, as Windows keeps it.
+struct Time {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+
+    std::uint64_t Ticks() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
+};
+
+std::uint32_t Low(std::uint64_t ticks) { return static_cast<std::uint32_t>(ticks); }
+std::uint32_t High(std::uint64_t ticks) { return static_cast<std::uint32_t>(ticks >> 32); }
+
 struct Process {
-    DWORD id;
-    FILETIME user;
-    FILETIME kernel;
-    FILETIME created = {0x5000, 0x01D0};
+    std::uint32_t id;
+    Time user;
+    Time kernel;
+    Time created = {0x5000, 0x01D0};
 };
 
 // Runs one listing over the processes with the option as given; returns the ids shown.
-std::vector<DWORD> Listing(ActivityTable& table, bool activity, const std::vector<Process>& processes)
+std::vector<std::uint32_t> Listing(ActivityTable& table, bool activity, const std::vector<Process>& processes)
 {
     table.BeginActivityPass(activity);
-    std::vector<DWORD> shown;
+    std::vector<std::uint32_t> shown;
     for (const auto& p : processes) {
-        CKestrove::CProcessEntry record;
-        record.processId = p.id;
-        record.userTime = p.user;
-        record.kernelTime = p.kernel;
-        record.creationTime = p.created;
-        if (table.CheckActivity(activity, record)) {
+        ProcessFacts process;
+        process.id = p.id;
+        process.userTime = p.user.Ticks();
+        process.kernelTime = p.kernel.Ticks();
+        process.creationTime = p.created.Ticks();
+        if (table.CheckActivity(activity, process)) {
             shown.push_back(p.id);
         }
     }
@@ -33,15 +44,15 @@ std::vector<DWORD> Listing(ActivityTable& table, bool activity, const std::vecto
     return shown;
 }
 
-using Ids = std::vector<DWORD>;
+using Ids = std::vector<std::uint32_t>;
 
 TEST(ActivityTable, FirstListingWithActivityOnShowsAndStoresEveryProcess)
 {
     ActivityTable table;
     EXPECT_EQ(Listing(table, true, {{4, {1, 0}, {2, 0}}, {8, {0, 0}, {0, 0}}}), (Ids{4, 8}));
     ASSERT_NE(table.Find(4), nullptr);
-    EXPECT_EQ(table.Find(4)->userTime.dwLowDateTime, 1u);
-    EXPECT_EQ(table.Find(4)->kernelTime.dwLowDateTime, 2u);
+    EXPECT_EQ(Low(table.Find(4)->userTime), 1u);
+    EXPECT_EQ(Low(table.Find(4)->kernelTime), 2u);
     EXPECT_TRUE(table.Find(4)->seen);
     EXPECT_EQ(table.Size(), 2u);
 }
@@ -60,7 +71,7 @@ TEST(ActivityTable, SecondListingShowsOnlyBusyAndNewProcessesAndForgetsEndedOnes
     EXPECT_EQ(shown, (Ids{8, 16, 20}));
     EXPECT_EQ(table.Find(12), nullptr);
     ASSERT_NE(table.Find(8), nullptr);
-    EXPECT_EQ(table.Find(8)->kernelTime.dwHighDateTime, 1u);  // the new times are kept
+    EXPECT_EQ(High(table.Find(8)->kernelTime), 1u);  // the new times are kept
     EXPECT_NE(table.Find(4), nullptr);                         // skipped but still known
     EXPECT_EQ(table.Size(), 4u);
 
@@ -70,8 +81,8 @@ TEST(ActivityTable, SecondListingShowsOnlyBusyAndNewProcessesAndForgetsEndedOnes
 
 TEST(ActivityTable, ProcessWithoutCreationTimeIsAlwaysShownAndNeverStored)
 {
-    const FILETIME none[] = {{0, 0}, {0, 7}, {7, 0}};  // either half zero counts as unknown
-    for (const FILETIME& created : none) {
+    const Time none[] = {{0, 0}, {0, 7}, {7, 0}};  // either half zero counts as unknown
+    for (const Time& created : none) {
         ActivityTable table;
         for (int pass = 0; pass < 2; ++pass) {
             EXPECT_EQ(Listing(table, true, {{3, {1, 0}, {1, 0}, created}}), Ids{3});
@@ -100,7 +111,7 @@ TEST(ActivityTable, ListingWithActivityOffEmptiesAndRefillsTheTable)
     EXPECT_EQ(Listing(table, false, {{8, {3, 0}, {3, 0}}, {9, {1, 0}, {1, 0}, {0, 0}}}), (Ids{8, 9}));
     EXPECT_EQ(table.Find(4), nullptr);
     ASSERT_NE(table.Find(8), nullptr);
-    EXPECT_EQ(table.Find(8)->userTime.dwLowDateTime, 3u);
+    EXPECT_EQ(Low(table.Find(8)->userTime), 3u);
     EXPECT_EQ(table.Size(), 2u);
     // The next listing with the option on compares with the times stored then.
     EXPECT_EQ(Listing(table, true, {{8, {3, 0}, {3, 0}}, {4, {1, 0}, {1, 0}}}), Ids{4});

@@ -19,11 +19,18 @@ struct SummaryCase {
     std::vector<ViewLine> expected;  // without the empty last line
 };
 
+const CSignatureTables& BuiltIn()
+{
+    static const CSignatureTables tables = CSignatureTables::BuiltIn();
+    return tables;
+}
+
 std::vector<ViewLine> Summarise(const RecognitionCounters& counters,
-                                void (*write)(ReportView&, const RecognitionCounters&))
+                                void (*write)(ReportView&, const RecognitionCounters&, const CSignatureTables&),
+                                const CSignatureTables& tables = BuiltIn())
 {
     CMemoryReportView view;
-    write(view, counters);
+    write(view, counters, tables);
     auto lines = ReadViewLines(view);
     // Every summary line ends in CR LF, so the view ends with one empty line.
     EXPECT_EQ(lines.back(), (ViewLine{L"", C::Black}));
@@ -64,7 +71,7 @@ TEST(WriteProcessSummary, WritesTheFindingsGroupedByKindInRowOrder)
          {{L"No known processes detected", C::Black}}},
     };
     for (const auto& c : cases) {
-        RecognitionCounters counters;
+        RecognitionCounters counters(BuiltIn());
         c.count(counters);
         EXPECT_EQ(Summarise(counters, WriteProcessSummary), c.expected) << c.what;
     }
@@ -92,7 +99,7 @@ TEST(WriteServiceSummary, WritesFragmentLinesThenVendorLinesInRed)
           {L"5 Service(s) from Trend Micro detected", C::Red}}},
     };
     for (const auto& c : cases) {
-        RecognitionCounters counters;
+        RecognitionCounters counters(BuiltIn());
         c.count(counters);
         EXPECT_EQ(Summarise(counters, WriteServiceSummary), c.expected) << c.what;
     }
@@ -100,12 +107,12 @@ TEST(WriteServiceSummary, WritesFragmentLinesThenVendorLinesInRed)
 
 TEST(DetectionSummary, ServiceLinesCanBeFollowedByNoKnownProcesses)
 {
-    RecognitionCounters counters;
+    RecognitionCounters counters(BuiltIn());
     counters.serviceFragment[1] = 1;
     CMemoryReportView view;
     view.AppendReportText(L"Windows Firewall is off\r\n", C::Green);
-    WriteServiceSummary(view, counters);
-    WriteProcessSummary(view, counters);
+    WriteServiceSummary(view, counters, BuiltIn());
+    WriteProcessSummary(view, counters, BuiltIn());
     EXPECT_EQ(view.Text(),
               L"Windows Firewall is off\r\n"
               L"1 Service(s) from ZoneAlarm (TrueVector) detected\r\n"
@@ -123,9 +130,7 @@ TEST(DetectionSummary, AppendedRowsFollowTheGivenOnesOfTheirKind)
     tables.Append(SignatureTable::Company, {L"ClamAV Team", L"ClamAV"});
     tables.Append(SignatureTable::Company, {L"Wazuh", L""});
     tables.Append(SignatureTable::Service, {L"clamav-daemon", L"ClamAV", MatchKind::WholeName});
-    const CScopedSignatureTables scope(std::move(tables));
-
-    RecognitionCounters counters;
+    RecognitionCounters counters(tables);
     counters.firewall[32] = 1;
     counters.firewall[0] = 1;
     counters.antivirus[12] = 2;
@@ -137,11 +142,11 @@ TEST(DetectionSummary, AppendedRowsFollowTheGivenOnesOfTheirKind)
     counters.serviceVendor[2] = 1;
     counters.serviceFragment[0] = 1;
 
-    EXPECT_EQ(Summarise(counters, WriteServiceSummary),
+    EXPECT_EQ(Summarise(counters, WriteServiceSummary, tables),
               (std::vector<ViewLine>{{L"1 Service(s) from Trend Micro (OfficeScanNT) detected", C::Red},
                                      {L"1 Service(s) from Avira detected", C::Red},
                                      {L"1 Service(s) from ClamAV (clamav-daemon) detected", C::Red}}));
-    EXPECT_EQ(Summarise(counters, WriteProcessSummary),
+    EXPECT_EQ(Summarise(counters, WriteProcessSummary, tables),
               (std::vector<ViewLine>{{L"firewall process from ZoneAlarm detected", C::Red},
                                      {L"firewall process from OpenSnitch detected", C::Red},
                                      {L"antivirus process from ClamAV detected", C::Orange},

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/System.h"
-#include "platform/fake/FakeSystem.h"
+#include "text/CodePage.h"
 #include "report/MemoryClipboard.h"
 #include "report/MemoryReportView.h"
 
@@ -24,21 +24,19 @@ void Fill(ReportView& view, const Appends& appends)
 
 class MarkupExport : public ::testing::Test {
 protected:
-    MarkupExport() { fake.SetCodePage(sys::FakeCodePage::Utf8); }
-
-    // The bytes CopyAllToClipboard places for the given view content.
+    // The bytes CopyAllToClipboard places for the given view content, in UTF-8 unless
+    // a test chooses another code page.
     std::string Export(const Appends& appends, MarkupFormat format)
     {
         CMemoryReportView view;
         Fill(view, appends);
         CMemoryClipboard clipboard;
-        EXPECT_TRUE(CopyAllToClipboard(view, format, clipboard));
+        EXPECT_TRUE(CopyAllToClipboard(view, format, clipboard, *m_codePage));
         EXPECT_EQ(clipboard.PlaceCount(), 1);
         return clipboard.Text().value_or("<nothing placed>");
     }
 
-    sys::CFakeSystem fake;
-    sys::CScopedSystem scoped{fake};
+    const sys::CodePage* m_codePage = &sys::Utf8CodePage();
 };
 
 TEST_F(MarkupExport, ColoursAreWrittenRedGreenBlueByWholePairs)
@@ -134,7 +132,7 @@ TEST_F(MarkupExport, CharactersMissingFromTheCodePageBecomeQuestionMarks)
 {
     // e acute is in Latin-1, Omega and the emoji (a surrogate pair on Windows) are not.
     const Appends report = {{L"caf\u00e9 \u03a9 \U0001F600\r\n", C::Red}};
-    fake.SetCodePage(sys::FakeCodePage::Latin1);
+    m_codePage = &sys::Latin1CodePage();
     EXPECT_EQ(Export(report, MarkupFormat::BBCode), "[color=#FF0000]caf\xe9 ? ?[/color]\r\n");
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/System.h"
-#include "platform/fake/FakeSystem.h"
+#include "text/CodePage.h"
 #include "report/MemoryClipboard.h"
 #include "tests/report/ViewLines.h"
 
@@ -133,11 +133,8 @@ TEST(MemoryReportView, SelectionIsKeptWithinTheTextAndCaretFollowsAppends)
 
 TEST(MemoryReportView, CopyPlacesTheSelectionInTheUsersCodePage)
 {
-    sys::CFakeSystem fake;
-    sys::CScopedSystem scoped(fake);
-    fake.SetCodePage(sys::FakeCodePage::Latin1);
     CMemoryClipboard clipboard;
-    CMemoryReportView view(&clipboard);
+    CMemoryReportView view(&clipboard, sys::Latin1CodePage());
     view.AppendReportText(L"caf\u00e9\r\n\r\n\u03a9\r\n", C::Red);
 
     view.SetSel(2, 2);

@@ -12,10 +12,12 @@
 #include "text/Utf8.h"
 #include "formats/VersionBlock.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "report/ShortPaths.h"
+#include "tests/report/TestListing.h"
 #include "tests/platform/VersionResources.h"
 #include "tests/report/ReportTestSupport.h"
 
@@ -41,7 +43,7 @@ protected:
     std::wstring List(const ListOptions& options)
     {
         std::ostringstream messages;
-        return ListProcesses(options, L"alice", m_activity, true, m_view, messages);
+        return TestListing(options, L"alice", m_activity, true, m_view, messages).countText;
     }
 
     sys::CFakeSystem m_system;
@@ -112,6 +114,36 @@ TEST_F(EmulatedReport, OwnProcessWithoutMatchIsDarkYellowWithItsNote)
     EXPECT_EQ(lines[3], "Red|C:\\Kestrove\\Kestrove.exe -> this program (test only)");
 }
 
+// Names from a saved report are outside text: a NUL, a bare CR or an escape sequence
+// inside one is shown as "?", the same in a process name and a service name, and never
+// ends or colours a line of the report.
+TEST_F(EmulatedReport, ControlCharactersInReplayedNamesStayInsideTheirLine)
+{
+    {
+        std::ofstream processes("processes.txt", std::ios::binary);
+        processes << std::string("av\0guard.exe (Co\rrp / D\x1b[31m)\r\n", 31) << "-- Svc\rname\r\n"
+                  << std::string("plain.exe\n-- Nul\0svc\n", 21);
+        std::ofstream services("services.txt", std::ios::binary);
+        services << "\x1b]0;title\x07\n";
+    }
+    ListOptions options = ReportOptions(ListMode::ProcessesServices);
+    EXPECT_EQ(List(options), L"2 of 2 shown");
+    EXPECT_EQ(ReportLines(m_view), (std::vector<std::string>{
+                                       "Red|Windows Firewall is on",
+                                       "Black|av?guard.exe (Co?rp / D?[31m) ",
+                                       "Black|-- Svc?name",
+                                       "Black|plain.exe",
+                                       "Black|-- Nul?svc",
+                                   }));
+    List(ReportOptions(ListMode::ServicesOnly));
+    EXPECT_EQ(ReportLines(m_view), (std::vector<std::string>{
+                                       "Red|Windows Firewall is on",
+                                       "Black|?]0;title?",
+                                       "Black|Svc?name",
+                                       "Black|Nul?svc",
+                                   }));
+}
+
 TEST_F(EmulatedReport, MissingProcessesFileListsNothing)
 {
     fs::remove("processes.txt");
@@ -146,7 +178,7 @@ protected:
     std::wstring List(const ListOptions& options)
     {
         std::ostringstream messages;
-        return ListProcesses(options, L"alice", m_activity, false, m_view, messages);
+        return TestListing(options, L"alice", m_activity, false, m_view, messages).countText;
     }
 
     sys::CFakeSystem m_system;
@@ -299,7 +331,7 @@ TEST_F(LiveReport, FirewallLineFollowsTheQueryAndTheSystemVersion)
         system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         system.Firewall().SetEnabledValue(c.enabled);
         std::ostringstream messages;
-        ListProcesses(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
+        TestListing(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
         EXPECT_EQ(ReportLines(m_view), c.lines) << c.major << "." << c.minor;
     }
 }
@@ -343,7 +375,7 @@ TEST_F(LiveReport, FirewallLineNamesTheFirewallTheSystemChecked)
         system.Firewall().SetFirewallEnabledResult(c.enabledResult);
         system.Firewall().SetEnabledValue(c.enabled);
         std::ostringstream messages;
-        ListProcesses(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
+        TestListing(ReportOptions(ListMode::ProcessesOnly), L"alice", m_activity, false, m_view, messages);
         EXPECT_EQ(ReportLines(m_view), c.lines);
     }
 }
@@ -385,7 +417,8 @@ TEST(ExpandShortPaths, ReplacesAShortPathByItsLongForm)
     };
     for (const Case& c : cases) {
         std::wstring out = L"> ";
-        ExpandShortPaths(out, c.text);
+        CWindowsSource source;
+        ExpandShortPaths(out, c.text, source);
         EXPECT_EQ(out, std::wstring(L"> ") + c.expected) << sys::WideToUtf8(c.text);
     }
 }
@@ -397,7 +430,8 @@ TEST(ExpandShortPaths, GrowsTheBufferForLongForms)
     const std::wstring longForm = L"C:\\" + std::wstring(600, L'd') + L"\\app.exe";
     system.Core().SetLongPathName(L"C:\\DDDDDD~1\\app.exe", longForm);
     std::wstring out;
-    ExpandShortPaths(out, L"C:\\DDDDDD~1\\app.exe");
+    CWindowsSource source;
+    ExpandShortPaths(out, L"C:\\DDDDDD~1\\app.exe", source);
     EXPECT_EQ(out, longForm);
 }
 

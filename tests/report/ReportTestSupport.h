@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "text/Utf8.h"
-#include "recognition/EmulationInput.h"
 #include "report/ListOptions.h"
 #include "report/ReportView.h"
 #include "tests/report/ViewLines.h"
@@ -69,8 +68,9 @@ inline std::vector<std::string> ReadGolden(const std::filesystem::path& path)
     return lines;
 }
 
-// For its lifetime, a fresh directory of its own is the current one and emulation mode
-// is on, so a replay reads the fixtures put there and nothing of another test's.
+// For its lifetime, a fresh directory of its own is the current one, so a replay
+// (TestListing with emulation on) reads the fixtures put there and nothing of another
+// test's.
 class CEmulationDirectory {
 public:
     explicit CEmulationDirectory(const std::string& prefix)
@@ -91,12 +91,10 @@ public:
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::filesystem::current_path(m_dir);
-        SetEmulationMode(true);
     }
 
     ~CEmulationDirectory()
     {
-        SetEmulationMode(false);
         std::error_code ignored;
         std::filesystem::current_path(m_previous, ignored);
         std::filesystem::remove_all(m_dir, ignored);

@@ -12,25 +12,25 @@
 
 #include "text/Utf8.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/report/ReportTestSupport.h"
+#include "tests/report/TestListing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Listing {
+struct GoldenListing {
     const char* golden;
     std::int32_t mode;
     bool versionInfo;
     bool baseTables;
 };
 
-const Listing kListings[] = {
+const GoldenListing kListings[] = {
     {"simple.golden", ListMode::Simple, true, false},
     {"processes-noversion.golden", ListMode::ProcessesOnly, false, false},
     {"base-tables.golden", ListMode::Simple, true, true},
@@ -52,10 +52,10 @@ protected:
 
 TEST_P(TodayProducts, EveryListingMatchesItsGoldenReport)
 {
-    for (const Listing& listing : kListings) {
+    for (const GoldenListing& listing : kListings) {
         SCOPED_TRACE(listing.golden);
-        const CScopedSignatureTables tables(listing.baseTables ? CSignatureTables::GivenOnly()
-                                                               : CSignatureTables::BuiltIn());
+        const CSignatureTables tables =
+            listing.baseTables ? CSignatureTables::GivenOnly() : CSignatureTables::BuiltIn();
         ListOptions options;
         options.listMode = listing.mode;
         options.enumMethod = 2;
@@ -64,7 +64,7 @@ TEST_P(TodayProducts, EveryListingMatchesItsGoldenReport)
         ActivityTable activity;
         CMemoryReportView view;
         std::ostringstream messages;
-        ListProcesses(options, L"alice", activity, true, view, messages);
+        TestListing(options, L"alice", activity, true, view, messages, tables);
         EXPECT_EQ(ReportLines(view), ReadGolden(m_source / listing.golden));
     }
 }
@@ -75,7 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Machines, TodayProducts, ::testing::Values("today-windo
 // Windows service key, the systemd unit whose description says nothing of the product.
 TEST(TodayProductsOnTheSystem, ServicesByTheirShortNamesAndProgramsByTheirBaseNames)
 {
-    const CScopedSignatureTables tables(CSignatureTables::BuiltIn());
     sys::CFakeSystem system;
     const sys::CScopedSystem scope(system);
     system.Core().SetCurrentProcessId(4242);
@@ -94,7 +93,7 @@ TEST(TodayProductsOnTheSystem, ServicesByTheirShortNamesAndProgramsByTheirBaseNa
     ActivityTable activity;
     CMemoryReportView view;
     std::ostringstream messages;
-    ListProcesses(options, L"alice", activity, false, view, messages);
+    TestListing(options, L"alice", activity, false, view, messages);
     EXPECT_EQ(ReportLines(view), (std::vector<std::string>{
                                      "Red|Windows Firewall is on",
                                      "Red|1 Service(s) from Microsoft Defender (WinDefend) detected",
@@ -105,7 +104,7 @@ TEST(TodayProductsOnTheSystem, ServicesByTheirShortNamesAndProgramsByTheirBaseNa
 
     options.listMode = ListMode::ServicesOnly;
     SetModeFlags(options);
-    ListProcesses(options, L"alice", activity, false, view, messages);
+    TestListing(options, L"alice", activity, false, view, messages);
     EXPECT_EQ(ReportLines(view), (std::vector<std::string>{
                                      "Red|Windows Firewall is on",
                                      "Red|Uncomplicated firewall: ufw",
@@ -131,11 +130,10 @@ protected:
         SetModeFlags(options);
         ActivityTable activity;
         CMemoryReportView view;
-        ListProcesses(options, L"alice", activity, false, view, m_messages);
+        TestListing(options, L"alice", activity, false, view, m_messages);
         return ReportLines(view);
     }
 
-    const CScopedSignatureTables m_tables{CSignatureTables::BuiltIn()};
     sys::CFakeSystem m_system;
     const sys::CScopedSystem m_scope{m_system};
     std::ostringstream m_messages;

@@ -25,6 +25,8 @@ public:
     void SetCurSel(int id, int index) override { m_selections[id] = index; }
     void SetControlText(int id, std::wstring_view text) override { m_texts[id] = std::wstring(text); }
     std::wstring Text(int id) const { return Find(m_texts, id, std::wstring()); }
+    void ShowControl(int id, bool shown) override { m_shown[id] = shown; }
+    bool IsControlShown(int id) const { return Find(m_shown, id, true); }
 
     void AddChild(int id, DialogRect rect) { m_children.emplace_back(id, rect); }
     std::vector<int> ChildIds() const override
@@ -82,6 +84,7 @@ private:
     std::map<int, bool> m_enabled;
     std::map<int, int> m_selections;
     std::map<int, std::wstring> m_texts;
+    std::map<int, bool> m_shown;
     std::vector<std::pair<int, DialogRect>> m_children;
     bool m_drawingSuspended = false;
     bool m_waitCursor = false;

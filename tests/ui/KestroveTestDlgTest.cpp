@@ -8,21 +8,32 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 #include "report/MemoryClipboard.h"
 #include "report/MemoryReportView.h"
 #include "tests/ui/FakeDialogControls.h"
+#include "sources/plain/PlainSource.h"
+#include "sources/windows/WindowsSource.h"
 #include "ui/ControlIds.h"
+#include "ui/EmulationSwitch.h"
 #include "ui/ReportLister.h"
 
 namespace {
 
 using I = ControlId;
 
-// Records each listing and what the window showed while it ran.
+// Records each listing and what the window showed while it ran. The back ends and the
+// user come from a source: the Windows one over the fake system, unless a test gives
+// its own.
 class CRecordingLister : public IReportLister {
 public:
-    explicit CRecordingLister(CFakeDialogControls& controls) : m_controls(controls) {}
+    explicit CRecordingLister(CFakeDialogControls& controls, SnapshotSource* source = nullptr)
+        : m_controls(controls), m_source(source != nullptr ? *source : m_windows)
+    {
+    }
+
+    std::vector<BackEnd> BackEnds() override { return m_source.BackEnds(); }
+    std::int32_t DefaultBackEnd() override { return m_source.DefaultBackEnd(); }
+    std::wstring UserName() override { return m_source.UserName(); }
 
     struct Call {
         ListOptions options;
@@ -48,6 +59,8 @@ public:
 
 private:
     CFakeDialogControls& m_controls;
+    CWindowsSource m_windows;
+    SnapshotSource& m_source;
     std::vector<Call> m_calls;
 };
 
@@ -56,14 +69,11 @@ struct DialogFixture {
     DialogFixture() : scoped(fake), view(&clipboard), lister(controls), dlg(controls, view, clipboard, lister)
     {
         fake.Core().SetUserName(L"alice");
-        fake.Core().SetCommandLine(L"C:\\Kestrove\\kestrove.exe");
-        SetEmulationMode(false);
         // As the dialog template sets them up before initialisation.
         controls.EnableControl(I::HideWindows, false);
         controls.EnableControl(I::HideOwn, false);
         controls.ClearLog();
     }
-    ~DialogFixture() { SetEmulationMode(false); }
 
     sys::CFakeSystem fake;
     sys::CScopedSystem scoped;
@@ -168,27 +178,47 @@ TEST(KestroveTestDlg, BackEndClicksChooseTheMethodOfTheNextListing)
     EXPECT_FALSE(f.dlg.OnCommand(I::ShowPid));  // check boxes have no handler
 }
 
-TEST(KestroveTestDlg, EmulationIsSwitchedOnByTheWordAnywhereOnTheCommandLine)
+TEST(KestroveTestDlg, ASystemWithOneBackEndShowsOneButtonCheckedWithItsName)
+{
+    sys::CFakeSystem fake;
+    sys::CScopedSystem scoped(fake);
+    CPlainSource source;
+    source.BackEndList() = {{1, "procfs", L"Use procfs", true}};
+    CFakeDialogControls controls;
+    CMemoryReportView view;
+    CMemoryClipboard clipboard;
+    CRecordingLister lister(controls, &source);
+    CKestroveTestDlg dlg(controls, view, clipboard, lister);
+    dlg.OnInitDialog();
+    EXPECT_EQ(controls.Text(I::UsePsapi), L"Use procfs");
+    EXPECT_EQ(controls.GetCheck(I::UsePsapi), 1);
+    EXPECT_TRUE(controls.IsControlShown(I::UsePsapi));
+    EXPECT_FALSE(controls.IsControlShown(I::UseToolhelp));
+    EXPECT_EQ(lister.Calls().at(0).options.enumMethod, 1);
+    // The hidden button's command chooses nothing.
+    ASSERT_TRUE(dlg.OnCommand(I::UseToolhelp));
+    ASSERT_TRUE(dlg.OnCommand(I::ListProcesses));
+    EXPECT_EQ(lister.Calls().back().options.enumMethod, 1);
+}
+
+TEST(EmulationSwitch, TheWordInAnArgumentSwitchesEmulationOnButNotInTheProgramsPath)
 {
     struct Case {
-        const wchar_t* commandLine;
+        std::vector<std::wstring> arguments;
         bool emulation;
     };
     const Case cases[] = {
-        {L"C:\\Kestrove\\kestrove.exe", false},
-        {L"C:\\emulation\\kestrove.exe", true},
-        {L"kestrove.exe emulation", true},
-        {L"kestrove.exe --noemulationtoday", true},
-        {L"kestrove.exe Emulation", false},
-        {L"kestrove.exe EMULATION", false},
-        {L"kestrove.exe emulatio n", false},
-        {L"", false},
+        {{}, false},
+        {{L"emulation"}, true},
+        {{L"--noemulationtoday"}, true},
+        {{L"--mode", L"x", L"emulation"}, true},
+        {{L"Emulation"}, false},
+        {{L"EMULATION"}, false},
+        {{L"emulatio", L"n"}, false},
+        {{L""}, false},
     };
     for (const auto& c : cases) {
-        DialogFixture f;
-        f.fake.Core().SetCommandLine(c.commandLine);
-        f.dlg.OnInitDialog();
-        EXPECT_EQ(EmulationMode(), c.emulation) << ::testing::PrintToString(std::wstring(c.commandLine));
+        EXPECT_EQ(EmulationRequested(c.arguments), c.emulation) << ::testing::PrintToString(c.arguments);
     }
 }
 

@@ -125,8 +125,18 @@ void CKestroveWindow::SetCurSel(int id, int index)
 
 void CKestroveWindow::SetControlText(int id, std::wstring_view text)
 {
+    const QString value = QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) {
-        edit->setText(QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())));
+        edit->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+        button->setText(value);
+    }
+}
+
+void CKestroveWindow::ShowControl(int id, bool shown)
+{
+    if (QWidget* widget = Control(id)) {
+        widget->setVisible(shown);
     }
 }
 

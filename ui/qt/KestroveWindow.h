@@ -41,6 +41,7 @@ public:
     int GetCurSel(int id) const override;
     void SetCurSel(int id, int index) override;
     void SetControlText(int id, std::wstring_view text) override;
+    void ShowControl(int id, bool shown) override;
     std::vector<int> ChildIds() const override;
     DialogRect ChildRect(int id) const override;
     void MoveChild(int id, const DialogRect& rect) override;

@@ -319,6 +319,13 @@ void CKestroveWindow::EnableControl(int id, bool enabled)
     }
 }
 
+void CKestroveWindow::ShowControl(int id, bool shown)
+{
+    if (HWND item = Item(id)) {
+        ::ShowWindow(item, shown ? SW_SHOW : SW_HIDE);
+    }
+}
+
 int CKestroveWindow::GetCurSel(int id) const
 {
     HWND item = Item(id);

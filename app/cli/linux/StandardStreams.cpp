@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/System.h"
+
+#include "text/CodePage.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
 #include <system_error>
 
-#include "platform/System.h"
+
+#include "text/CodePage.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {

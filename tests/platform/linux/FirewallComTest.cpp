@@ -7,7 +7,7 @@
 
 #include "platform/System.h"
 #include "platform/linux/LinuxFirewall.h"
-#include "recognition/FirewallQuery.h"
+#include "sources/windows/FirewallQuery.h"
 
 namespace {
 

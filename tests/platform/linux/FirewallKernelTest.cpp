@@ -22,7 +22,7 @@
 
 #include "platform/linux/LinuxFirewall.h"
 #include "platform/linux/LinuxSystem.h"
-#include "recognition/FirewallQuery.h"
+#include "sources/windows/FirewallQuery.h"
 
 extern char** environ;
 

@@ -12,6 +12,7 @@
 #include "platform/linux/AccountNames.h"
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxSystem.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -166,14 +167,6 @@ TEST_F(LinuxCoreTest, TheProgramItself)
     EXPECT_NE(commandLine.find(L"kestrove_linux_tests"), std::wstring::npos) << commandLine.size();
     // Read once: the same text at the same place.
     EXPECT_EQ(m_system.GetCommandLineW(), m_system.GetCommandLineW());
-}
-
-TEST_F(LinuxCoreTest, CodePageIsTheLocalesCharacterSet)
-{
-    EXPECT_EQ(m_system.WideToCodePage(L"\u00e9"), "\xc3\xa9");
-    EXPECT_EQ(m_system.CodePageToWide("\xc3\xa9\xff"), L"\u00e9\xfffd");
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(m_system.WideToCodePage(L"\u00e9"), "?");
 }
 
 }  // namespace

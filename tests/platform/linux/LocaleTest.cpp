@@ -4,7 +4,7 @@
 #include <clocale>
 #include <string>
 
-#include "platform/linux/LocaleCodePage.h"
+#include "text/LocaleCodePage.h"
 #include "platform/linux/LocaleLanguage.h"
 
 using namespace std::string_literals;

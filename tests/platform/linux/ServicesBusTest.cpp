@@ -10,7 +10,7 @@
 #include "ServicesBusStandIn.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/LinuxSystem.h"
-#include "recognition/ServiceScan.h"
+#include "sources/windows/ServiceScan.h"
 
 namespace {
 

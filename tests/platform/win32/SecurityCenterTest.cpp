@@ -18,7 +18,7 @@
 #include "platform/win32/ComVariant.h"
 #include "platform/win32/SecurityProductValues.h"
 #include "platform/win32/Win32System.h"
-#include "recognition/SecurityCenterQuery.h"
+#include "sources/windows/SecurityCenterQuery.h"
 #include "tests/platform/win32/OpenHandles.h"
 
 namespace {

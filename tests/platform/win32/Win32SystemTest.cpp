@@ -16,10 +16,10 @@
 #include "engine/Kestrove.h"
 #include "platform/System.h"
 #include "platform/win32/Win32System.h"
-#include "recognition/EmulationInput.h"
-#include "recognition/FirewallQuery.h"
-#include "recognition/ServiceScan.h"
+#include "sources/windows/FirewallQuery.h"
+#include "sources/windows/ServiceScan.h"
 #include "tests/platform/win32/OpenHandles.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ class Win32System : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetEmulationMode(false);
         // GoogleTest keeps a handle for its per-thread trace stack from the first
         // SCOPED_TRACE on: made here, it is in the count before and after.
         { SCOPED_TRACE("warm-up"); }

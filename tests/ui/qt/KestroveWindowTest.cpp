@@ -28,11 +28,14 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MarkupExport.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "sources/emulation/ReplaySource.h"
+#include "sources/plain/PlainSource.h"
+#include "sources/windows/WindowsSource.h"
+#include "tests/report/TestListing.h"
 #include "tests/report/ViewLines.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
@@ -54,9 +57,20 @@ constexpr char kProcesses[] =
     "app.exe (Some Company / <b>&[x]</b>)\r\n";
 constexpr char kServices[] = "TrueVector Internet Monitor\r\nSpooler\r\nAntiVir Guard\r\n";
 
-// The report builder, counting its runs and noting the cursor shown meanwhile.
+// The report builder replaying the current directory's files (the program's listing
+// with "emulation" on its command line), counting its runs and noting the cursor shown
+// meanwhile. A test may give another source.
 class CObservedLister : public IReportLister {
 public:
+    explicit CObservedLister(SnapshotSource* source = nullptr)
+        : m_builder(source != nullptr ? *source : m_replay, BuiltInTables())
+    {
+    }
+
+    std::vector<BackEnd> BackEnds() override { return m_builder.BackEnds(); }
+    std::int32_t DefaultBackEnd() override { return m_builder.DefaultBackEnd(); }
+    std::wstring UserName() override { return m_builder.UserName(); }
+
     std::wstring List(const ListOptions& options, std::wstring_view userName, ActivityTable& activity,
                       ReportView& view) override
     {
@@ -72,18 +86,18 @@ public:
     ListOptions lastOptions;
 
 private:
+    CWindowsSource m_windows;
+    CReplaySource m_replay{m_windows, "."};
     CReportBuilderLister m_builder;
 };
 
 // Emulation fixtures in a directory of their own, which is the current one while
-// the test runs; the fake system says the program was started with "emulation".
+// the test runs.
 class KestroveWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetEmulationMode(false);
         m_fake.Core().SetUserName(L"tester");
-        m_fake.Core().SetCommandLine(L"/opt/kestrove/kestrove emulation");
         ASSERT_TRUE(m_dir.isValid());
         WriteFile("processes.txt", kProcesses);
         WriteFile("services.txt", kServices);
@@ -94,7 +108,6 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(m_previousDirectory);
-        SetEmulationMode(false);
     }
 
     void WriteFile(const char* name, const char* text)
@@ -109,7 +122,7 @@ protected:
     {
         ActivityTable activity;
         std::ostringstream messages;
-        return ::ListProcesses(options, L"tester", activity, true, view, messages);
+        return TestListing(options, L"tester", activity, true, view, messages).countText;
     }
 
     static QAbstractButton* Button(CKestroveWindow& window, int id)
@@ -167,7 +180,6 @@ TEST_F(KestroveWindowTest, StartsWithTheTemplatesControlsAndASimpleReport)
     CKestroveWindow window(m_lister);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrove"));
     EXPECT_FALSE(window.windowIcon().availableSizes().isEmpty());
-    EXPECT_TRUE(EmulationMode());
 
     const DialogBaseUnits units = window.BaseUnits();
     EXPECT_EQ(window.size(), QSize(units.ToPixelsX(412), units.ToPixelsY(231)));
@@ -231,6 +243,23 @@ TEST_F(KestroveWindowTest, StartsWithTheTemplatesControlsAndASimpleReport)
     ListIntoMemory(m_lister.lastOptions, expected);
     EXPECT_EQ(ReadViewLines(window.Report()), ReadViewLines(expected));
     EXPECT_EQ(window.Report().GetLine(0), L"Windows Firewall is on");
+}
+
+TEST_F(KestroveWindowTest, ASystemWithOneBackEndShowsOnlyItsButtonNamedForIt)
+{
+    // Linux lists with procfs alone: one button, named for what it reads, checked; the
+    // Windows back ends are not offered.
+    CPlainSource source;
+    source.BackEndList() = {{1, "procfs", L"Use procfs", true}};
+    CObservedLister lister(&source);
+    CKestroveWindow window(lister);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(Button(window, I::UsePsapi)->text(), QStringLiteral("Use procfs"));
+    EXPECT_TRUE(Button(window, I::UsePsapi)->isVisible());
+    EXPECT_TRUE(Button(window, I::UsePsapi)->isChecked());
+    EXPECT_FALSE(Button(window, I::UseToolhelp)->isVisible());
+    EXPECT_EQ(lister.lastOptions.enumMethod, 1);
 }
 
 TEST_F(KestroveWindowTest, ListsEveryModeIntoTheViewWithItsColours)

@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 
 #include "text/Utf8.h"
-#include "platform/fake/FakeSystem.h"
 #include "ui/qt/UserSignatures.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,21 @@ protected:
         m_dir = fs::temp_directory_path() / ("kestrove-qt-signatures-" + test);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "kestrove");
-        m_system.Core().SetEnvironmentVariable(L"XDG_CONFIG_HOME", sys::Utf8ToWide(m_dir.string()));
+        // The window looks for the user's file where the program's environment says.
+        if (const char* previous = std::getenv("XDG_CONFIG_HOME")) {
+            m_previousConfig = previous;
+        }
+        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override
+    {
+        if (m_previousConfig) {
+            ::setenv("XDG_CONFIG_HOME", m_previousConfig->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        fs::remove_all(m_dir);
+    }
 
     void WriteUserFile(const std::string& text)
     {
@@ -47,8 +60,7 @@ protected:
         });
     }
 
-    sys::CFakeSystem m_system;
-    sys::CScopedSystem m_scope{m_system};
+    std::optional<std::string> m_previousConfig;
     fs::path m_dir;
     QString m_boxText;
 };

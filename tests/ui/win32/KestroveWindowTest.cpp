@@ -10,11 +10,13 @@
 
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MarkupExport.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
+#include "sources/emulation/ReplaySource.h"
+#include "sources/windows/WindowsSource.h"
+#include "tests/report/TestListing.h"
 #include "tests/report/ViewLines.h"
 #include "tests/ui/win32/WindowTestSupport.h"
 #include "ui/ControlIds.h"
@@ -35,9 +37,15 @@ constexpr char kProcesses[] =
     "app.exe (Some Company / <b>&[x]</b>)\r\n";
 constexpr char kServices[] = "TrueVector Internet Monitor\r\nSpooler\r\nAntiVir Guard\r\n";
 
-// The report builder, counting its runs and noting the cursor shown meanwhile.
+// The report builder replaying the current directory's files (the program's listing
+// with "emulation" on its command line), counting its runs and noting the cursor
+// shown meanwhile.
 class CObservedLister : public IReportLister {
 public:
+    std::vector<BackEnd> BackEnds() override { return m_builder.BackEnds(); }
+    std::int32_t DefaultBackEnd() override { return m_builder.DefaultBackEnd(); }
+    std::wstring UserName() override { return m_builder.UserName(); }
+
     std::wstring List(const ListOptions& options, std::wstring_view userName, ActivityTable& activity,
                       ReportView& view) override
     {
@@ -52,26 +60,24 @@ public:
     ListOptions lastOptions;
 
 private:
-    CReportBuilderLister m_builder;
+    CWindowsSource m_windows;
+    CReplaySource m_replay{m_windows, "."};
+    CReportBuilderLister m_builder{m_replay, BuiltInTables()};
 };
 
 class KestroveWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetEmulationMode(false);
         m_fake.Core().SetUserName(L"tester");
-        m_fake.Core().SetCommandLine(L"C:\\Kestrove\\kestrove.exe emulation");
     }
-
-    void TearDown() override { SetEmulationMode(false); }
 
     // The same listing into a memory view, as the window's view must show it.
     static std::wstring ListIntoMemory(const ListOptions& options, CMemoryReportView& view)
     {
         ActivityTable activity;
         std::ostringstream messages;
-        return ::ListProcesses(options, L"tester", activity, true, view, messages);
+        return TestListing(options, L"tester", activity, true, view, messages).countText;
     }
 
     // Opens the window as the program does, without its modal loop.
@@ -241,7 +247,6 @@ TEST_F(KestroveWindowTest, OpensWithTemplate102sControlsAndASimpleReport)
     HWND dialog = Open(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Text(dialog), L"Kestrove");
-    EXPECT_TRUE(EmulationMode());
     const auto style = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE));
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE),
               static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE));

@@ -10,12 +10,12 @@
 #include "engine/FileVersionInfo.h"
 #include "platform/System.h"
 #include "platform/win32/Win32System.h"
-#include "recognition/EmulationInput.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/ui/win32/WindowTestSupport.h"
 #include "ui/ControlIds.h"
+#include "tests/report/TestListing.h"
 
 #ifdef KESTROVE_GUI_EXE
 
@@ -135,9 +135,8 @@ TEST(KestroveProgram, ShowsTheFirstReportInEmulationModeAndEndsOnClose)
         CMemoryReportView expected;
         ActivityTable activity;
         std::ostringstream messages;
-        SetEmulationMode(true);  // the services too come from the folder, as in the program
-        const std::wstring count = ::ListProcesses(options, user, activity, true, expected, messages);
-        SetEmulationMode(false);
+        // The services too come from the folder, as in the program.
+        const std::wstring count = TestListing(options, user, activity, true, expected, messages).countText;
 
         EXPECT_EQ(TextOf(::GetDlgItem(window, ControlId::Report)), expected.Text());
         EXPECT_NE(expected.Text().find(L"TrueVector"), std::wstring::npos);

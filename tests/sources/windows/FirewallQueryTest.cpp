@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/FirewallQuery.h"
+#include "sources/windows/FirewallQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/EmulationInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "platform/CoreCalls.h"
-#include "recognition/EmulationLines.h"
-#include "recognition/EmulationServiceIndex.h"
+#include "sources/emulation/EmulationLines.h"
+#include "sources/emulation/EmulationServiceIndex.h"
+#include "text/CodePage.h"
 
 namespace {
-
-bool g_emulationMode = false;
 
 constexpr const char* kServicesFileName = "services.txt";
 constexpr const char* kProcessesFileName = "processes.txt";
@@ -34,9 +33,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // directory of that name opens on some systems but cannot be read); the lines before
 // a failed read have been handed out.
 template <class OnLine>
-bool ForEachFileLine(const char* name, OnLine&& onLine)
+bool ForEachFileLine(const std::filesystem::path& path, OnLine&& onLine)
 {
-    FilePtr file(std::fopen(name, "rb"));
+    FilePtr file(std::fopen(path.string().c_str(), "rb"));
     if (!file) {
         return false;
     }
@@ -97,13 +96,13 @@ void ParseProcessLineInto(std::string_view line, std::int32_t number, EmulatedPr
 
 // Widens 8-bit text in the user's code page. ASCII keeps its values in every code
 // page, so pure ASCII, by far the usual case, is widened here without a conversion.
-void Widen(std::string_view bytes, std::wstring& wide)
+void Widen(std::string_view bytes, std::wstring& wide, const sys::CodePage& codePage)
 {
     wide.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x80) {
-            wide = sys::CodePageToWide(bytes);
+            wide = codePage.ToWide(bytes);
             return;
         }
         wide[i] = static_cast<wchar_t>(byte);
@@ -125,8 +124,8 @@ class CProcessesReader {
 public:
     // The records already in the list are overwritten in place and the rest dropped
     // at Finish, so that the list's texts keep their storage from one read to the next.
-    CProcessesReader(EmulatedProcessList& processes, ServiceList& services)
-        : m_processes(processes), m_services(services)
+    CProcessesReader(EmulatedProcessList& processes, ServiceList& services, const sys::CodePage& codePage)
+        : m_processes(processes), m_services(services), m_codePage(codePage)
     {
     }
 
@@ -160,7 +159,7 @@ public:
             if (IsAscii(name)) {
                 m_index->AssignAscii(name, id);
             } else {
-                m_index->Assign(std::wstring_view(sys::CodePageToWide(name)), id);
+                m_index->Assign(std::wstring_view(m_codePage.ToWide(name)), id);
             }
             return;
         }
@@ -179,34 +178,19 @@ public:
 private:
     EmulatedProcessList& m_processes;
     ServiceList& m_services;
+    const sys::CodePage& m_codePage;
     std::optional<CEmulationServiceIndex> m_index;  // built at the first service line
     std::int32_t m_counter = 0;
     std::size_t m_used = 0;
 };
 
-void AppendService(std::string_view line, ServiceList& services)
+void AppendService(std::string_view line, ServiceList& services, const sys::CodePage& codePage)
 {
     ServiceEntry& entry = services.emplace_back();
-    Widen(line, entry.name);
+    Widen(line, entry.name, codePage);
 }
 
 }  // namespace
-
-bool EmulationMode()
-{
-    return g_emulationMode;
-}
-
-void SetEmulationMode(bool on)
-{
-    g_emulationMode = on;
-}
-
-EmulatedProcessList& TheEmulatedProcessList()
-{
-    static EmulatedProcessList list;
-    return list;
-}
 
 EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number)
 {
@@ -215,36 +199,40 @@ EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number)
     return process;
 }
 
-void ReadServicesText(std::string_view text, ServiceList& services)
+void ReadServicesText(std::string_view text, ServiceList& services, const sys::CodePage& codePage)
 {
-    ForEachLine(text, [&services](std::string_view line) { AppendService(line, services); });
+    ForEachLine(text, [&](std::string_view line) { AppendService(line, services, codePage); });
 }
 
-void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services)
+void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services,
+                       const sys::CodePage& codePage)
 {
-    CProcessesReader reader(processes, services);
+    CProcessesReader reader(processes, services, codePage);
     ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
     reader.Finish();
 }
 
-void ReadServicesFile(ServiceList& services)
+void ReadServicesFile(const std::filesystem::path& directory, ServiceList& services, const sys::CodePage& codePage)
 {
-    ForEachFileLine(kServicesFileName, [&services](std::string_view line) { AppendService(line, services); });
+    ForEachFileLine(directory / kServicesFileName,
+                    [&](std::string_view line) { AppendService(line, services, codePage); });
 }
 
-void ReadProcessesFile(ServiceList& services)
+bool ReadProcessesFile(const std::filesystem::path& directory, EmulatedProcessList& processes, ServiceList& services,
+                       const sys::CodePage& codePage)
 {
-    EmulatedProcessList& processes = TheEmulatedProcessList();
-    CProcessesReader reader(processes, services);
+    const std::filesystem::path path = directory / kProcessesFileName;
+    CProcessesReader reader(processes, services, codePage);
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(kProcessesFileName, error);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) {
         reader.ExpectFileSize(size);
     }
-    const bool read = ForEachFileLine(kProcessesFileName, [&reader](std::string_view line) { reader.Line(line); });
+    const bool read = ForEachFileLine(path, [&reader](std::string_view line) { reader.Line(line); });
     reader.Finish();
     if (!read) {
         // Missing or unreadable: no processes.
         processes.clear();
     }
+    return read;
 }

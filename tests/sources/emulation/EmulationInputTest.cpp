@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/EmulationInput.h"
+#include "sources/emulation/EmulationInput.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/System.h"
-#include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationLines.h"
+#include "sources/emulation/EmulationLines.h"
 
 namespace {
 
@@ -318,7 +316,7 @@ TEST(ReadProcessesTextTest, NamesBeyondAsciiFindTheirEntries)
     });
     EmulatedProcessList processes;
     ReadProcessesText("p1\n-- \xCE\xA9 Guard\np2\n-- caf\xC3\xA9\n-- plain\n-- caf\xC3\xA9 \n-- \xCE\xA9 guard\n",
-                      processes, services);
+                      processes, services, sys::Utf8CodePage());
     EXPECT_EQ(Flatten(services), (Services{
                                      {L"\u03A9 Guard", 1},
                                      {L"caf\u00E9", 2},
@@ -332,72 +330,58 @@ TEST(ReadProcessesTextTest, NamesBeyondAsciiFindTheirEntries)
 
 // --- code page ---
 
-TEST(EmulationCodePageTest, ServiceNamesAreWidenedInTheUsersCodePage)
+TEST(EmulationCodePageTest, ServiceNamesAreWidenedInTheGivenCodePage)
 {
     {
-        // No system installed: UTF-8, and every undecodable byte becomes U+FFFD.
+        // UTF-8: every undecodable byte becomes U+FFFD.
         ServiceList services;
         EmulatedProcessList processes;
-        ReadServicesText("caf\xC3\xA9\nbad\xFF\xFEx", services);
-        ReadProcessesText("p\n-- \xC3(\n-- caf\xC3\xA9", processes, services);
+        ReadServicesText("caf\xC3\xA9\nbad\xFF\xFEx", services, sys::Utf8CodePage());
+        ReadProcessesText("p\n-- \xC3(\n-- caf\xC3\xA9", processes, services, sys::Utf8CodePage());
         EXPECT_EQ(Flatten(services),
                   (Services{{L"caf\u00E9", 1}, {L"bad\uFFFD\uFFFDx", 0}, {L"\uFFFD(", 1}}));
     }
     {
-        sys::CFakeSystem fake;
-        fake.SetCodePage(sys::FakeCodePage::Latin1);
-        sys::CScopedSystem scoped(fake);
         ServiceList services;
         EmulatedProcessList processes;
-        ReadServicesText("caf\xE9", services);
-        ReadProcessesText("p\n-- caf\xE9\n-- caf\xC3\xA9", processes, services);
+        ReadServicesText("caf\xE9", services, sys::Latin1CodePage());
+        ReadProcessesText("p\n-- caf\xE9\n-- caf\xC3\xA9", processes, services, sys::Latin1CodePage());
         EXPECT_EQ(Flatten(services), (Services{{L"caf\u00E9", 1}, {L"caf\u00C3\u00A9", 1}}));
     }
 }
 
-// --- the mode flag ---
-
-TEST(EmulationModeTest, FlagKeepsWhatWasSet)
-{
-    const bool before = EmulationMode();
-    SetEmulationMode(true);
-    EXPECT_TRUE(EmulationMode());
-    SetEmulationMode(false);
-    EXPECT_FALSE(EmulationMode());
-    SetEmulationMode(before);
-}
-
-// --- the files in the current directory ---
+// --- the files in a directory ---
 
 class EmulationFilesTest : public testing::Test {
 protected:
     void SetUp() override
     {
         std::random_device random;
-        m_previous = std::filesystem::current_path();
         m_dir = std::filesystem::temp_directory_path() /
                 ("kestrove-emulation-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directory(m_dir);
-        std::filesystem::current_path(m_dir);
-        TheEmulatedProcessList() = {ParseProcessLine("stale.exe", 42)};
+        m_processes = {ParseProcessLine("stale.exe", 42)};
     }
 
     void TearDown() override
     {
-        TheEmulatedProcessList().clear();
-        std::filesystem::current_path(m_previous);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
 
-    static void Write(const char* name, const std::string& bytes)
+    void Write(const char* name, const std::string& bytes) const
     {
-        std::ofstream out(name, std::ios::binary);
+        std::ofstream out(m_dir / name, std::ios::binary);
         out << bytes;
     }
 
+    void ReadServices(ServiceList& services) const { ReadServicesFile(m_dir, services, sys::Utf8CodePage()); }
+    bool ReadProcesses(ServiceList& services) { return ReadProcessesFile(m_dir, m_processes, services, sys::Utf8CodePage()); }
+    std::filesystem::path Path(const char* name) const { return m_dir / name; }
+
+    EmulatedProcessList m_processes;
+
 private:
-    std::filesystem::path m_previous;
     std::filesystem::path m_dir;
 };
 
@@ -412,10 +396,10 @@ TEST_F(EmulationFilesTest, ReadsBothFilesAsTheyStand)
           "\x1A.exe\r\n"
           "-- Spy\x1Aware");
     ServiceList services;
-    ReadServicesFile(services);
-    ReadProcessesFile(services);
+    ReadServices(services);
+    ReadProcesses(services);
 
-    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{
+    EXPECT_EQ(Flatten(m_processes), (std::vector<ProcessFields>{
                                                      {"C:\\fw.exe", "Fw Inc", "Firewall", 1},
                                                      {"\x1A.exe", "", "", 2},
                                                  }));
@@ -425,43 +409,43 @@ TEST_F(EmulationFilesTest, ReadsBothFilesAsTheyStand)
 TEST_F(EmulationFilesTest, MissingFilesLeaveTheServicesAndAnEmptyProcessList)
 {
     ServiceList services = MakeServices({{L"Kept", 3}});
-    ReadServicesFile(services);
-    ReadProcessesFile(services);
+    ReadServices(services);
+    ReadProcesses(services);
     EXPECT_EQ(Flatten(services), (Services{{L"Kept", 3}}));
-    EXPECT_TRUE(TheEmulatedProcessList().empty());
+    EXPECT_TRUE(m_processes.empty());
 }
 
 TEST_F(EmulationFilesTest, MissingServicesFileStillTakesServicesFromProcesses)
 {
     Write("processes.txt", "a.exe\n-- Only Here\n");
     ServiceList services;
-    ReadServicesFile(services);
-    ReadProcessesFile(services);
+    ReadServices(services);
+    ReadProcesses(services);
     EXPECT_EQ(Flatten(services), (Services{{L"Only Here", 1}}));
-    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{{"a.exe", "", "", 1}}));
+    EXPECT_EQ(Flatten(m_processes), (std::vector<ProcessFields>{{"a.exe", "", "", 1}}));
 }
 
 TEST_F(EmulationFilesTest, UnreadableFilesCountAsMissing)
 {
-    std::filesystem::create_directory("processes.txt");
-    std::filesystem::create_directory("services.txt");
+    std::filesystem::create_directory(Path("processes.txt"));
+    std::filesystem::create_directory(Path("services.txt"));
     ServiceList services = MakeServices({{L"Kept", 3}});
-    ReadServicesFile(services);
-    ReadProcessesFile(services);
+    ReadServices(services);
+    ReadProcesses(services);
     EXPECT_EQ(Flatten(services), (Services{{L"Kept", 3}}));
-    EXPECT_TRUE(TheEmulatedProcessList().empty());
+    EXPECT_TRUE(m_processes.empty());
 }
 
 TEST_F(EmulationFilesTest, EachReadReplacesTheProcessesOfTheLastOne)
 {
     Write("processes.txt", "one\ntwo\n");
     ServiceList services;
-    ReadProcessesFile(services);
-    ASSERT_EQ(TheEmulatedProcessList().size(), 2u);
+    ReadProcesses(services);
+    ASSERT_EQ(m_processes.size(), 2u);
 
     Write("processes.txt", "three\n");
-    ReadProcessesFile(services);
-    EXPECT_EQ(Flatten(TheEmulatedProcessList()), (std::vector<ProcessFields>{{"three", "", "", 1}}));
+    ReadProcesses(services);
+    EXPECT_EQ(Flatten(m_processes), (std::vector<ProcessFields>{{"three", "", "", 1}}));
 }
 
 TEST_F(EmulationFilesTest, LineEndAcrossReadsIsFound)
@@ -474,10 +458,10 @@ TEST_F(EmulationFilesTest, LineEndAcrossReadsIsFound)
         ASSERT_EQ(text[crAt], '\r');
         Write("processes.txt", text);
         ServiceList services;
-        ReadProcessesFile(services);
-        ASSERT_EQ(TheEmulatedProcessList().size(), 3u);
-        EXPECT_EQ(TheEmulatedProcessList()[1].name, std::string(crAt - 6, 'x'));
-        EXPECT_EQ(TheEmulatedProcessList()[2].name, "last");
+        ReadProcesses(services);
+        ASSERT_EQ(m_processes.size(), 3u);
+        EXPECT_EQ(m_processes[1].name, std::string(crAt - 6, 'x'));
+        EXPECT_EQ(m_processes[2].name, "last");
         EXPECT_EQ(Flatten(services), (Services{{L"Svc", 2}}));
     }
 }
@@ -491,10 +475,10 @@ TEST_F(EmulationFilesTest, LargeFileIsReadWhole)
     }
     Write("processes.txt", text);
     ServiceList services;
-    ReadProcessesFile(services);
-    ASSERT_EQ(TheEmulatedProcessList().size(), 20000u);
+    ReadProcesses(services);
+    ASSERT_EQ(m_processes.size(), 20000u);
     for (int i = 0; i < 20000; ++i) {
-        const EmulatedProcess& p = TheEmulatedProcessList()[static_cast<std::size_t>(i)];
+        const EmulatedProcess& p = m_processes[static_cast<std::size_t>(i)];
         ASSERT_EQ(p.name, "process-number-" + std::to_string(i) + ".exe") << i;
         ASSERT_EQ(p.number, i + 1);
     }

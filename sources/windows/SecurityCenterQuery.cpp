@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/SecurityCenterQuery.h"
+#include "sources/windows/SecurityCenterQuery.h"
 
 ProductState DecodeProductState(DWORD productState)
 {
@@ -9,9 +9,9 @@ ProductState DecodeProductState(DWORD productState)
     return state;
 }
 
-std::vector<RegisteredProduct> QueryRegisteredProducts()
+std::vector<SecurityCenterProduct> QueryRegisteredProducts()
 {
-    std::vector<RegisteredProduct> registered;
+    std::vector<SecurityCenterProduct> registered;
     for (const sys::SecurityProductKind kind :
          {sys::SecurityProductKind::Antivirus, sys::SecurityProductKind::Antispyware,
           sys::SecurityProductKind::Firewall}) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/EmulationServiceIndex.h"
+#include "sources/emulation/EmulationServiceIndex.h"
 
 #include <functional>
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Security Center through the fake: recorded product states decoded, the kinds in
 // their order, and a system without Security Center giving nothing.
-#include "recognition/SecurityCenterQuery.h"
+#include "sources/windows/SecurityCenterQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(QueryRegisteredProducts, AntivirusThenAntispywareThenFirewallsInTheSystemsO
                           {L"Microsoft Defender Antivirus", 393472, L"windowsdefender://"}});
     system.SecurityCenter().SetProducts(Kind::Antispyware, {});
 
-    const std::vector<RegisteredProduct> products = QueryRegisteredProducts();
+    const std::vector<SecurityCenterProduct> products = QueryRegisteredProducts();
     ASSERT_EQ(products.size(), 3u);
     EXPECT_EQ(products[0].kind, Kind::Antivirus);
     EXPECT_EQ(products[0].displayName, L"ESET Security");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/ServiceScan.h"
+#include "sources/windows/ServiceScan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/fake/FakeSystem.h"
-#include "recognition/EmulationInput.h"
 
 namespace {
 
@@ -243,51 +242,6 @@ TEST(ServiceScanUntrusted, CountAndNamesAreBoundedByTheBuffer)
         EXPECT_EQ(entry.name, L"");
         EXPECT_EQ(entry.processId, 9u);
     }
-}
-
-class ServiceScanEmulationTest : public ServiceScanTest {
-protected:
-    void SetUp() override
-    {
-        std::random_device random;
-        m_previous = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() / ("kestrove-scan-" + std::to_string(random()));
-        std::filesystem::create_directory(m_dir);
-        std::filesystem::current_path(m_dir);
-        m_wasEmulating = EmulationMode();
-        SetEmulationMode(true);
-    }
-    void TearDown() override
-    {
-        SetEmulationMode(m_wasEmulating);
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
-
-private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_dir;
-    bool m_wasEmulating = false;
-};
-
-TEST_F(ServiceScanEmulationTest, ReadsServicesTxtAndTouchesNoSystem)
-{
-    m_services.AddService(Service(L"Live service", SERVICE_RUNNING, 11));
-    {
-        std::ofstream out("services.txt", std::ios::binary);
-        out << "Windows Firewall\r\nNorton AntiVirus\n";
-    }
-    ServiceList list = {{L"kept", 3}};
-    ScanServices(list);
-
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].name, L"kept");
-    EXPECT_EQ(list[1].name, L"Windows Firewall");
-    EXPECT_EQ(list[1].processId, 0u);
-    EXPECT_EQ(list[2].name, L"Norton AntiVirus");
-    EXPECT_EQ(list[2].processId, 0u);
-    EXPECT_TRUE(m_services.Calls().empty());
 }
 
 }  // namespace

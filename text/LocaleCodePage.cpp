@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/linux/LocaleCodePage.h"
+#include "text/LocaleCodePage.h"
+
+#ifndef _WIN32
 
 #include <langinfo.h>
 
@@ -172,3 +174,5 @@ std::wstring CLocaleCodePage::DecodeIn(const std::string& charset, std::string_v
 }
 
 }  // namespace sys
+
+#endif  // _WIN32

@@ -19,7 +19,7 @@ struct ProductState {
 
 ProductState DecodeProductState(DWORD productState);
 
-struct RegisteredProduct {
+struct SecurityCenterProduct {
     sys::SecurityProductKind kind;
     std::wstring displayName;
     ProductState state;
@@ -27,4 +27,4 @@ struct RegisteredProduct {
 
 // The registered antivirus, antispyware and firewall products, in that order and in
 // the system's order within a kind. Empty where there is no Security Center.
-std::vector<RegisteredProduct> QueryRegisteredProducts();
+std::vector<SecurityCenterProduct> QueryRegisteredProducts();

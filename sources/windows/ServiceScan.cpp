@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "recognition/ServiceScan.h"
+#include "sources/windows/ServiceScan.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "platform/System.h"
-#include "recognition/EmulationInput.h"
 
 namespace {
 
@@ -58,11 +57,6 @@ BOOL Enumerate(SC_HANDLE manager, BYTE* buffer, DWORD size, DWORD* needed, DWORD
 
 void ScanServices(ServiceList& list)
 {
-    if (EmulationMode()) {
-        ReadServicesFile(list);
-        return;
-    }
-
     CManagerHandle manager(sys::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
     if (manager.Get() == nullptr) {
         return;

@@ -3,10 +3,9 @@
 // host them.
 #pragma once
 
-#include "recognition/ServiceEntry.h"
+#include "snapshot/ServiceEntry.h"
 
 // Appends one entry per Win32 service, kernel driver and file-system driver that is
-// not stopped, in the order the service manager returns them; in emulation mode the
-// entries of services.txt instead. Without access to the service manager the list is
-// left as it was.
+// not stopped, in the order the service manager returns them. Without access to the
+// service manager the list is left as it was.
 void ScanServices(ServiceList& list);

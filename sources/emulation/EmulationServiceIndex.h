@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recognition/ServiceEntry.h"
+#include "snapshot/ServiceEntry.h"
 
 class CEmulationServiceIndex {
 public:

@@ -4,6 +4,8 @@
 // lacks becomes "?", bytes that do not decode become U+FFFD; nothing is dropped.
 #pragma once
 
+#ifndef _WIN32
+
 #include <iconv.h>
 
 #include <mutex>
@@ -41,3 +43,5 @@ private:
 };
 
 }  // namespace sys
+
+#endif  // _WIN32

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "report/ReportLines.h"
+
+#include <cwchar>
+#include <string>
+
+#include "report/DetectionSummary.h"
+#include "report/ModuleFilter.h"
+#include "report/RegisteredProductLines.h"
+#include "report/ReportView.h"
+#include "report/ServiceHostIndex.h"
+#include "text/ShownText.h"
+
+namespace {
+
+constexpr std::wstring_view kCrLf = L"\r\n";
+
+void AppendDecimal(std::wstring& out, const wchar_t* format, unsigned long value)
+{
+    wchar_t buffer[32];
+    const int length = std::swprintf(buffer, 32, format, value);
+    if (length > 0) {
+        out.append(buffer, static_cast<std::size_t>(length));
+    }
+}
+
+bool HasVersionText(const ProcessFacts& process)
+{
+    return !process.company.empty() || !process.description.empty();
+}
+
+bool IsNameTable(SignatureTable table)
+{
+    return table == SignatureTable::Firewall || table == SignatureTable::Antivirus ||
+           table == SignatureTable::Antispyware;
+}
+
+void WriteFirewallLine(const FirewallVerdict& verdict, ReportView& view)
+{
+    switch (verdict.state) {
+    case FirewallState::Error:
+        view.AppendReportText(L"error checking " + verdict.nameInSentence + L"\r\n", ReportColor::Blue);
+        break;
+    case FirewallState::Off:
+        view.AppendReportText(verdict.name + L" is off\r\n", ReportColor::Green);
+        break;
+    case FirewallState::On:
+        view.AppendReportText(verdict.name + L" is on\r\n", ReportColor::Red);
+        break;
+    }
+}
+
+// Simple and "Services only": a recognised service is a Red line with its vendor
+// (except in Simple mode, which only counts it); "Services only" lists the others in
+// Black.
+void WriteServiceSection(const Listing& listing, ReportView& view)
+{
+    const ServiceList& services = *listing.snapshot.services;
+    std::wstring line;
+    for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
+        line.clear();
+        if (const std::optional<ServiceRecognition>& match = listing.services[i]) {
+            if (!listing.options.simple) {
+                sys::AppendShown(line, services[i].name);
+                line += L": ";
+                sys::AppendShown(line, match->label);
+                line += kCrLf;
+                view.AppendReportText(line, ReportColor::Red);
+            }
+        } else if (listing.options.listMode == ListMode::ServicesOnly) {
+            sys::AppendShown(line, services[i].name);
+            line += kCrLf;
+            view.AppendReportText(line, ReportColor::Black);
+        }
+    }
+}
+
+class CProcessBlocks {
+public:
+    CProcessBlocks(const Listing& listing, ReportView& view) : m_listing(listing), m_options(listing.options), m_view(view)
+    {
+        if (m_options.servicesMode && listing.snapshot.services) {
+            m_serviceHosts = CServiceHostIndex(*listing.snapshot.services);
+        }
+    }
+
+    void Write()
+    {
+        const std::vector<ProcessFacts>& processes = *m_listing.snapshot.processes;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            if (m_listing.processes[i].shown) {
+                Block(processes[i], m_listing.processes[i]);
+                m_view.AppendReportText(m_block, m_listing.processes[i].colour);
+            }
+        }
+    }
+
+private:
+    // The process line, then its module or service lines.
+    void Block(const ProcessFacts& process, const ProcessFinding& finding)
+    {
+        m_block.clear();
+        if (m_options.showPid) {
+            AppendDecimal(m_block, L"%10lu ", process.id);
+        }
+        sys::AppendShown(m_block, finding.command.empty() ? process.name : finding.command);
+        const bool versionText = HasVersionText(process);
+        if (m_options.versionInfo && versionText) {
+            m_block += L" (";
+            if (!process.company.empty()) {
+                sys::AppendShown(m_block, process.company);
+                m_block += L" / ";
+            }
+            sys::AppendShown(m_block, process.description);
+            m_block += L") ";
+        }
+        if (m_options.showParentPid && process.parentId != 0) {
+            AppendDecimal(m_block, L" - %lu ", process.parentId);
+        }
+        // Each name row adds its note where no version text says more.
+        if (!m_options.versionInfo || !versionText) {
+            for (const ProcessRecognition& match : finding.recognised) {
+                if (IsNameTable(match.table)) {
+                    m_block += L" -> ";
+                    sys::AppendShown(m_block, match.label);
+                }
+            }
+        }
+        if (finding.own && !finding.matched && !m_options.versionInfo) {
+            m_block += L" -> this program (test only)";
+        }
+        m_block += kCrLf;
+        if (m_options.modulesMode) {
+            ModuleLines(process);
+        }
+        if (m_options.servicesMode) {
+            ServiceLines(process.id);
+        }
+    }
+
+    void ModuleLines(const ProcessFacts& process)
+    {
+        const CModuleFilter filter(m_options, m_listing.snapshot.systemDirectory, process.name);
+        for (const ModuleFacts& module : process.modules) {
+            if (!filter.Listed(module.path)) {
+                continue;
+            }
+            m_block += L"-- ";
+            sys::AppendShown(m_block, module.path);
+            if (m_options.versionInfo) {
+                m_block += L" (";
+                sys::AppendShown(m_block, module.company);
+                m_block += L" / ";
+                sys::AppendShown(m_block, module.description);
+                m_block += L")";
+            }
+            m_block += kCrLf;
+        }
+    }
+
+    void ServiceLines(std::uint32_t processId)
+    {
+        for (const ServiceEntry* service : m_serviceHosts.ServicesOf(processId)) {
+            m_block += L"-- ";
+            sys::AppendShown(m_block, service->name);
+            m_block += kCrLf;
+        }
+    }
+
+    const Listing& m_listing;
+    const ListOptions& m_options;
+    ReportView& m_view;
+    CServiceHostIndex m_serviceHosts;
+    std::wstring m_block;  // reused for every process
+};
+
+}  // namespace
+
+void WriteReport(const Listing& listing, ReportView& view)
+{
+    view.ClearReport();
+    const ListOptions& options = listing.options;
+    if (listing.snapshot.firewall) {
+        WriteFirewallLine(*listing.snapshot.firewall, view);
+    }
+    if (options.simple && listing.snapshot.registeredProducts) {
+        WriteRegisteredProducts(view, *listing.snapshot.registeredProducts);
+    }
+    if (listing.snapshot.services && !listing.services.empty()) {
+        WriteServiceSection(listing, view);
+    }
+    if (options.simple) {
+        WriteFindings(view, listing.serviceFindings);
+    }
+    if (options.listMode == ListMode::ServicesOnly || !listing.snapshot.processes) {
+        return;
+    }
+    if (options.simple) {
+        WriteFindings(view, listing.processFindings);
+        if (listing.processFindings.empty()) {
+            view.AppendReportText(std::wstring(kNoKnownProcessesLine) + L"\r\n", ReportColor::Black);
+        }
+        return;
+    }
+    CProcessBlocks(listing, view).Write();
+}

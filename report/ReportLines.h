@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The coloured report of a listing, as the view shows it: the firewall line, the
+// registered products and the service section, the process blocks or the Simple
+// summary. Every line ends in CR LF and has one colour; text from outside shows its
+// control characters as "?", so a line is never split or coloured by what it names.
+#pragma once
+
+#include "report/Listing.h"
+
+class ReportView;
+
+// Clears the view and writes the listing's report into it, one append per block.
+void WriteReport(const Listing& listing, ReportView& view);

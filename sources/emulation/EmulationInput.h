@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The emulation files: processes.txt, a saved report's process and service lines, and
+// services.txt, one service name per line, read into the processes and services they
+// name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sources/emulation/EmulatedProcess.h"
+#include "snapshot/ServiceEntry.h"
+#include "text/CodePage.h"
+
+// Splits a process line into name, company and description: "name (company / description)".
+// Company and description are empty unless a "/" follows the "(".
+EmulatedProcess ParseProcessLine(std::string_view line, std::int32_t number);
+
+// The readers on text already in memory (the files' whole contents), widened in the
+// code page given. ReadServicesText appends one entry per line. ReadProcessesText
+// empties processes and fills it from the process lines; each service line ("-- name")
+// gives the first entry of that name the number of the last process line, or appends
+// one.
+void ReadServicesText(std::string_view text, ServiceList& services,
+                      const sys::CodePage& codePage = sys::UserCodePage());
+void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, ServiceList& services,
+                       const sys::CodePage& codePage = sys::UserCodePage());
+
+// The readers on services.txt and processes.txt in a directory, read as bytes. A file
+// that cannot be opened leaves the service list as it was; ReadProcessesFile always
+// empties processes first, leaves it empty when processes.txt cannot be read, and
+// tells whether it could.
+void ReadServicesFile(const std::filesystem::path& directory, ServiceList& services,
+                      const sys::CodePage& codePage = sys::UserCodePage());
+bool ReadProcessesFile(const std::filesystem::path& directory, EmulatedProcessList& processes, ServiceList& services,
+                       const sys::CodePage& codePage = sys::UserCodePage());

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "sources/emulation/ReplaySource.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sources/emulation/EmulationInput.h"
+#include "text/Utf16.h"
+
+namespace {
+
+// A replayed name is held as the Windows engine's record holds a name: 255 UTF-16
+// units at most.
+constexpr std::size_t kNameUnits = 255;
+
+bool AnyBackEndUsable(SnapshotSource& host)
+{
+    const std::vector<BackEnd> backEnds = host.BackEnds();
+    return std::any_of(backEnds.begin(), backEnds.end(), [](const BackEnd& backEnd) { return backEnd.usable; });
+}
+
+}  // namespace
+
+CReplaySource::CReplaySource(SnapshotSource& host, std::filesystem::path directory, const sys::CodePage& codePage)
+    : m_host(host), m_directory(std::move(directory)), m_codePage(codePage)
+{
+}
+
+CollectResult CReplaySource::Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& messages)
+{
+    CollectRequest live = request;
+    live.services = false;
+    live.processes = false;
+    CollectResult result = m_host.Collect(live, snapshot, messages);
+    snapshot.replayed = true;
+    if (!request.services && !request.processes) {
+        return result;
+    }
+
+    ServiceList services;
+    if (request.services) {
+        ReadServicesFile(m_directory, services, m_codePage);
+    }
+    EmulatedProcessList lines;
+    ReadProcessesFile(m_directory, lines, services, m_codePage);
+    if (request.services) {
+        snapshot.services = std::move(services);
+    }
+    if (request.processes) {
+        std::vector<ProcessFacts>& processes = snapshot.processes.emplace();
+        // A walk needs a back end, replayed or not.
+        if (!AnyBackEndUsable(m_host)) {
+            return result;
+        }
+        processes.reserve(lines.size());
+        for (EmulatedProcess& line : lines) {
+            ProcessFacts& process = processes.emplace_back();
+            process.id = static_cast<std::uint32_t>(line.number);
+            process.name = m_codePage.ToWide(line.name);
+            process.name.resize(sys::Utf16CutLength(process.name, kNameUnits));
+            process.company = m_codePage.ToWide(line.company);
+            process.description = m_codePage.ToWide(line.description);
+            // Each line's texts go as they are used: a replay of a large report holds
+            // its 8-bit and its wide form only one process at a time.
+            line = EmulatedProcess{};
+        }
+    }
+    return result;
+}
