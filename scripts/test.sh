@@ -10,7 +10,7 @@ root=$PWD
 jobs=$(nproc)
 fuzz_seconds=${KESTROVE_FUZZ_SECONDS:-30}
 
-scripts/deps.sh
+scripts/deps.sh --test
 
 # Each step says how long the one before it took.
 step_name=""
@@ -23,7 +23,9 @@ step() {
 }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
+# Tests and benchmarks named: the run command's build in the same folder has neither.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON -DKESTROVE_TESTS=ON \
+  -DKESTROVE_BENCH=ON
 cmake --build build -j "$jobs"
 
 step "tests"
