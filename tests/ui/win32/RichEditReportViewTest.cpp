@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/MemoryReportView.h"
@@ -144,21 +145,111 @@ TEST(RichEditReportView, LongLinesScrollSidewaysInsteadOfWrapping)
     EXPECT_GT(scroll.nMax - scroll.nMin + 1, static_cast<int>(scroll.nPage));
 }
 
-TEST(RichEditReportView, GatheredAppendsReachTheControlInOneInsertionPerColour)
+TEST(RichEditReportView, GatheredAppendsReachTheControlInOneStreamWhenTheUpdateEnds)
 {
     CTestRichEdit control;
     CRichEditReportView view(control.Get());
     view.BeginUpdate();
     view.AppendReportText(L"one\r\n", C::Black);
     view.AppendReportText(L"two\r\n", C::Black);
-    EXPECT_EQ(ControlTextLength(control.Get()), 0);  // still gathered
-    view.AppendReportText(L"three\r\n", C::Red);    // another colour: the black lines go in
-    EXPECT_EQ(ControlTextLength(control.Get()), 8);
-    view.EndUpdate();
-    EXPECT_EQ(ControlTextLength(control.Get()), 14);
+    view.AppendReportText(L"three\r\n", C::Red);
+    // Still gathered, also across a change of colour; the view reads back all the same.
+    EXPECT_EQ(ControlTextLength(control.Get()), 0);
     const std::vector<ViewLine> expected = {
         {L"one", C::Black}, {L"two", C::Black}, {L"three", C::Red}, {L"", C::Black}};
     EXPECT_EQ(ReadViewLines(view), expected);
+    view.EndUpdate();
+    EXPECT_EQ(ControlTextLength(control.Get()), 14);
+    EXPECT_EQ(ReadViewLines(view), expected);
+
+    // A selection made during an update is the control's once the update ends.
+    const auto controlSelection = [&] {
+        CHARRANGE selected{};
+        ::SendMessageW(control.Get(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        return std::make_pair(static_cast<int>(selected.cpMin), static_cast<int>(selected.cpMax));
+    };
+    view.SetSel(5, 11);
+    EXPECT_EQ(controlSelection(), std::make_pair(view.ControlPosition(5), view.ControlPosition(11)));
+    view.BeginUpdate();
+    view.SetSel(0, 3);
+    view.EndUpdate();
+    EXPECT_EQ(controlSelection(), std::make_pair(0, 3));
+}
+
+// The control's text as the view must stream it: a paragraph mark per break, and the
+// characters it would take for a break or an end as U+FFFD.
+std::wstring ExpectedControlText(const std::wstring& report)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const wchar_t c = report[i];
+        if (c == L'\r' || c == L'\n') {
+            text.push_back(L'\r');
+            i += c == L'\r' && i + 1 < report.size() && report[i + 1] == L'\n' ? 1 : 0;
+        } else if (c == L'\0' || c == L'\v' || c == L'\f' || c == L'\x2028' || c == L'\x2029') {
+            text.push_back(L'\xFFFD');
+        } else {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+std::wstring ControlText(HWND control)
+{
+    const int length = ControlTextLength(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    TEXTRANGEW range = {{0, length}, text.data()};
+    text.resize(static_cast<std::size_t>(::SendMessageW(control, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+    return text;
+}
+
+TEST(RichEditReportView, ControlShowsEveryCharacterEscapedRightInItsColourAndFormat)
+{
+    using namespace std::string_literals;
+    std::vector<std::vector<ViewAppend>> cases = ViewCases();
+    // What rich text would read as its own: backslashes, braces, control words, a
+    // fallback mark right after an escape, digits and blanks right after a colour.
+    cases.push_back({{L"C:\\dir\\{x}\\f.dll {b} \\par \\u233? \\cf2 }{\r\n"s, C::Red},
+                     {L"1 after a colour, caf\u00e9? \u0416 \U0001F600\r\n"s, C::Blue},
+                     {L" tab\there\x01\x7f\r\n"s, C::DarkYellow},
+                     {L"nul\0 vt\v ff\f ls\u2028 ps\u2029 end\r\n"s, C::Orange},
+                     {L"last", C::Green}});
+    CTestRichEdit control;
+    int n = 0;
+    for (const auto& appends : cases) {
+        for (const bool gathered : {false, true}) {
+            const std::string label = "case " + std::to_string(n) + (gathered ? " gathered" : "");
+            CMemoryReportView memory;
+            CRichEditReportView view(control.Get());
+            view.ClearReport();
+            ApplyAppends(memory, appends);
+            if (gathered) {
+                view.BeginUpdate();
+            }
+            ApplyAppends(view, appends);
+            if (gathered) {
+                view.EndUpdate();
+            }
+            ASSERT_EQ(ControlText(control.Get()), ExpectedControlText(memory.Text())) << label;
+            // Each character, and each break's paragraph mark, in the colour of the
+            // append that wrote it (the first character of the break).
+            const std::wstring& text = memory.Text();
+            for (int i = 0; i < memory.GetTextLength(); ++i) {
+                if (i > 0 && text[static_cast<std::size_t>(i)] == L'\n' && text[static_cast<std::size_t>(i) - 1] == L'\r') {
+                    continue;
+                }
+                memory.SetSel(i, i);
+                const int at = view.ControlPosition(i);
+                const CHARFORMATW format = FormatOf(control.Get(), at, at + 1);
+                EXPECT_EQ(format.crTextColor, static_cast<COLORREF>(memory.GetSelectionColor())) << label << " at " << i;
+                EXPECT_EQ(format.dwEffects & CFE_AUTOCOLOR, 0u) << label << " at " << i;
+                EXPECT_EQ(format.yHeight, 160) << label << " at " << i;
+                EXPECT_EQ(std::wstring(format.szFaceName), L"Courier New") << label << " at " << i;
+            }
+        }
+        ++n;
+    }
 }
 
 TEST(RichEditReportView, CopyPutsTheSelectionOnTheClipboardInTheControlsOwnFormats)
