@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -123,11 +124,58 @@ std::string CRichEditReportView::CRtfWriter::Document() const
 
 CRichEditReportView::CRichEditReportView(HWND control) : m_control(control)
 {
+    Prepare();
+}
+
+void CRichEditReportView::Prepare()
+{
     // The control's default limit (64K characters) would cut a long report short.
     Send(m_control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     // The report is replaced, never edited: an undo record of every fill would only
     // cost time and memory.
     Send(m_control, EM_SETUNDOLIMIT, 0, 0);
+}
+
+// Wine's control takes time that grows faster than the square of the paragraphs to
+// delete a long text (minutes for 10,000 lines); a new control of the same class,
+// styles, id, place, font and tab order, in place of the old one, is empty at once.
+// The control takes a scroll bar out of its style while it has nothing to scroll, so
+// the report view's two are given back.
+void CRichEditReportView::Recreate()
+{
+    HWND old = m_control;
+    HWND parent = ::GetParent(old);
+    RECT rect = {};
+    ::GetWindowRect(old, &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    wchar_t className[64] = {};
+    ::GetClassNameW(old, className, static_cast<int>(std::size(className)));
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(old, GWL_STYLE)) | WS_VSCROLL | WS_HSCROLL;
+    HWND control = ::CreateWindowExW(static_cast<DWORD>(::GetWindowLongPtrW(old, GWL_EXSTYLE)), className, L"", style,
+                                     rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+                                     reinterpret_cast<HMENU>(::GetWindowLongPtrW(old, GWLP_ID)),
+                                     reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(old, GWLP_HINSTANCE)), nullptr);
+    if (control == nullptr) {
+        Send(old, EM_SETSEL, 0, -1);
+        Send(old, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        return;
+    }
+    ::SetWindowPos(control, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The dialog's font, which the dialog manager gave the old control (the control
+    // itself does not tell it).
+    if (const LRESULT font = Send(parent, WM_GETFONT, 0, 0)) {
+        Send(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    }
+    const bool focused = ::GetFocus() == old;
+    m_control = control;
+    Prepare();
+    if (m_updates > 0) {
+        Send(m_control, WM_SETREDRAW, FALSE, 0);
+    }
+    if (focused) {
+        ::SetFocus(m_control);
+    }
+    ::DestroyWindow(old);
 }
 
 CHARFORMATW CRichEditReportView::ReportCharFormat(ReportColor colour)
@@ -147,8 +195,13 @@ void CRichEditReportView::ClearReport()
 {
     m_pending.Clear();
     m_pendingLength = 0;
-    Send(m_control, EM_SETSEL, 0, -1);
-    Send(m_control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    m_pendingLines = 0;
+    if (m_lines.LineCount() > kLinesDeletedInPlace && (::GetWindowLongPtrW(m_control, GWL_STYLE) & WS_CHILD) != 0) {
+        Recreate();
+    } else {
+        Send(m_control, EM_SETSEL, 0, -1);
+        Send(m_control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
     m_lines.Clear();
     m_text.clear();
     m_runs.clear();
@@ -177,12 +230,13 @@ void CRichEditReportView::AppendReportText(std::wstring_view text, ReportColor c
         [&] {
             m_pending.ParagraphMark();
             ++added;
+            ++m_pendingLines;
             m_controlStarts.push_back(m_controlLength + added);
         });
     m_controlLength += added;
     m_pendingLength += added;
     m_selStart = m_selEnd = m_lines.Length();
-    if (m_updates == 0) {
+    if (m_updates == 0 || m_pendingLines >= kLinesPerStream) {
         Flush();
     }
 }
@@ -194,12 +248,14 @@ void CRichEditReportView::Flush()
 {
     if (m_pendingLength == 0) {
         m_pending.Clear();  // at most a change of colour
+        m_pendingLines = 0;
         return;
     }
     const std::string rtf = m_pending.Document();
     m_pending.Clear();
     const int end = m_controlLength - m_pendingLength;
     m_pendingLength = 0;
+    m_pendingLines = 0;
     SelectInControl(m_control, end, end);
     StreamSource source{&rtf, 0};
     EDITSTREAM stream = {};

@@ -6,11 +6,13 @@
 // reading the report back (the export reads every line and its colour) never walks
 // the control, whose lookups by position are not cheap on a long report.
 //
-// The control is filled in rich text (EM_STREAMIN), one stream per update: while an
-// update is open (BeginUpdate/EndUpdate, a whole listing) appends only build the
-// stream, the control does not redraw and the selection is kept by the view alone;
-// EndUpdate streams it in and draws once. Outside an update each append is streamed
-// at once.
+// The control is filled in rich text (EM_STREAMIN): while an update is open
+// (BeginUpdate/EndUpdate, a whole listing) appends build the stream, the control does
+// not redraw and the selection is kept by the view alone; EndUpdate streams in the
+// rest and draws once. Outside an update each append is streamed at once. A long
+// listing goes in as one stream per kLinesPerStream lines: Wine's control takes time
+// that grows faster than the length of one insertion, in pieces of that size it
+// grows with the report.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,12 @@ public:
     // all name its paragraph mark).
     int ControlPosition(int index) const;
 
+    static constexpr int kLinesPerStream = 2000;
+    // A report of more lines is cleared by putting a new control in the old one's
+    // place (only for a child window, the dialog's; with both scroll bars, as the
+    // report view has them): Control() then names the new one.
+    static constexpr int kLinesDeletedInPlace = 1000;
+
 private:
     // Builds the rich text of appended text: its characters escaped, each break a
     // paragraph mark, each change of colour an index into a colour table of the
@@ -80,6 +88,8 @@ private:
         ReportColor colour;
     };
 
+    void Prepare();
+    void Recreate();
     void Flush();
     void ShowSelection();
 
@@ -97,4 +107,5 @@ private:
     CRtfWriter m_pending;
     int m_controlLength = 0;
     int m_pendingLength = 0;
+    int m_pendingLines = 0;
 };

@@ -23,6 +23,21 @@ int ControlTextLength(HWND control)
     return static_cast<int>(::SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
 }
 
+CHARFORMATW DefaultFormat(HWND control)
+{
+    CHARFORMATW format = {};
+    format.cbSize = sizeof(format);
+    ::SendMessageW(control, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    return format;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
 // The character format of a range of the control: the values common to all of it.
 CHARFORMATW FormatOf(HWND control, int start, int end)
 {
@@ -200,7 +215,8 @@ std::wstring ControlText(HWND control)
     const int length = ControlTextLength(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     TEXTRANGEW range = {{0, length}, text.data()};
-    text.resize(static_cast<std::size_t>(::SendMessageW(control, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+    const LRESULT copied = ::SendMessageW(control, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    text.resize(static_cast<std::size_t>(copied));
     return text;
 }
 
@@ -236,13 +252,15 @@ TEST(RichEditReportView, ControlShowsEveryCharacterEscapedRightInItsColourAndFor
             // append that wrote it (the first character of the break).
             const std::wstring& text = memory.Text();
             for (int i = 0; i < memory.GetTextLength(); ++i) {
-                if (i > 0 && text[static_cast<std::size_t>(i)] == L'\n' && text[static_cast<std::size_t>(i) - 1] == L'\r') {
+                const auto at = static_cast<std::size_t>(i);
+                if (i > 0 && text[at] == L'\n' && text[at - 1] == L'\r') {
                     continue;
                 }
                 memory.SetSel(i, i);
-                const int at = view.ControlPosition(i);
-                const CHARFORMATW format = FormatOf(control.Get(), at, at + 1);
-                EXPECT_EQ(format.crTextColor, static_cast<COLORREF>(memory.GetSelectionColor())) << label << " at " << i;
+                const int shown = view.ControlPosition(i);
+                const CHARFORMATW format = FormatOf(control.Get(), shown, shown + 1);
+                EXPECT_EQ(format.crTextColor, static_cast<COLORREF>(memory.GetSelectionColor()))
+                    << label << " at " << i;
                 EXPECT_EQ(format.dwEffects & CFE_AUTOCOLOR, 0u) << label << " at " << i;
                 EXPECT_EQ(format.yHeight, 160) << label << " at " << i;
                 EXPECT_EQ(std::wstring(format.szFaceName), L"Courier New") << label << " at " << i;
@@ -250,6 +268,87 @@ TEST(RichEditReportView, ControlShowsEveryCharacterEscapedRightInItsColourAndFor
         }
         ++n;
     }
+}
+
+// Wine's control takes minutes to delete a long text; the view then puts a new control
+// in the old one's place, which must be the dialog's report control in every way.
+TEST(RichEditReportView, ClearingALongReportPutsAnEmptyControlInTheOldOnesPlace)
+{
+    const CRichEditLibrary library;
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, instance, nullptr);
+    const auto button = [&](int id) {
+        return ::CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 20, 20, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    };
+    HWND before = button(1);
+    HWND control = ::CreateWindowExW(WS_EX_CLIENTEDGE, CRichEditLibrary::kClassName, L"",
+                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                                         ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
+                                     6, 8, 300, 200, parent, reinterpret_cast<HMENU>(1012), instance, nullptr);
+    HWND after = button(2);
+    ASSERT_NE(control, nullptr);
+    // The dialog's font, as the dialog manager gives it to the dialog and its controls.
+    HFONT font = static_cast<HFONT>(::GetStockObject(ANSI_FIXED_FONT));
+    ::SendMessageW(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::ShowWindow(parent, SW_SHOWNOACTIVATE);
+    ::SetFocus(control);
+    const auto geometry = [&](HWND window) {
+        RECT rect = {};
+        ::GetWindowRect(window, &rect);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+        return std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom};
+    };
+    const auto geometryBefore = geometry(control);
+    const auto exStyleBefore = ::GetWindowLongPtrW(control, GWL_EXSTYLE);
+    const CHARFORMATW fontBefore = DefaultFormat(control);
+
+    CRichEditReportView view(control);
+    view.BeginUpdate();
+    for (int i = 0; i <= CRichEditReportView::kLinesDeletedInPlace; ++i) {
+        view.AppendReportText(L"line\r\n", C::Green);
+    }
+    view.EndUpdate();
+    view.BeginUpdate();
+    view.ClearReport();
+    HWND now = view.Control();
+    EXPECT_NE(now, control);
+    EXPECT_FALSE(::IsWindow(control));
+    EXPECT_EQ(::GetParent(now), parent);
+    EXPECT_EQ(::GetDlgCtrlID(now), 1012);
+    EXPECT_EQ(ClassOf(now), CRichEditLibrary::kClassName);
+    EXPECT_EQ(geometry(now), geometryBefore);
+    EXPECT_EQ(::GetWindowLongPtrW(now, GWL_EXSTYLE), exStyleBefore);
+    EXPECT_EQ(::GetWindowLongPtrW(now, GWL_STYLE) & (WS_TABSTOP | ES_MULTILINE | ES_READONLY),
+              WS_TABSTOP | ES_MULTILINE | ES_READONLY);
+    EXPECT_EQ(::GetWindow(before, GW_HWNDNEXT), now);  // the same place in the tab order
+    EXPECT_EQ(::GetWindow(now, GW_HWNDNEXT), after);
+    EXPECT_EQ(std::wstring(DefaultFormat(now).szFaceName), fontBefore.szFaceName);
+    EXPECT_EQ(DefaultFormat(now).yHeight, fontBefore.yHeight);
+    EXPECT_EQ(::GetFocus(), now);
+    EXPECT_GE(::SendMessageW(now, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    EXPECT_EQ(ControlTextLength(now), 0);
+
+    // The new control takes the next report, long lines scrolling sideways.
+    view.AppendReportText(std::wstring(500, L'x') + L"\r\n", C::Red);
+    view.AppendReportText(L"short\r\n", C::Blue);
+    view.EndUpdate();
+    PumpMessages(nullptr);
+    EXPECT_NE(::GetWindowLongPtrW(now, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_EQ(ControlText(now), std::wstring(500, L'x') + L"\rshort\r");
+    EXPECT_EQ(FormatOf(now, 0, 1).crTextColor, static_cast<COLORREF>(C::Red));
+    SCROLLINFO scroll = {};
+    scroll.cbSize = sizeof(scroll);
+    scroll.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(now, SB_HORZ, &scroll));
+    EXPECT_GT(scroll.nMax - scroll.nMin + 1, static_cast<int>(scroll.nPage));
+
+    // A short report is cleared in place.
+    view.ClearReport();
+    EXPECT_EQ(view.Control(), now);
+    EXPECT_EQ(ControlTextLength(now), 0);
+    ::DestroyWindow(parent);
 }
 
 TEST(RichEditReportView, CopyPutsTheSelectionOnTheClipboardInTheControlsOwnFormats)
