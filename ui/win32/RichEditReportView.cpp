@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 
@@ -358,14 +359,71 @@ ReportColor CRichEditReportView::GetSelectionColor() const
     return std::prev(next)->colour;
 }
 
-// The control's own copy: its plain text with CR LF breaks, and its rich text.
+// What the control's own copy gives, made from the view's text: the plain text with
+// CR LF breaks, and the rich text the view streams in. Wine's control took 80 s to
+// copy 20,000 lines itself.
 bool CRichEditReportView::Copy()
 {
     if (m_selStart == m_selEnd) {
         return false;
     }
     ShowSelection();
-    const DWORD before = ::GetClipboardSequenceNumber();
-    Send(m_control, WM_COPY, 0, 0);
-    return ::GetClipboardSequenceNumber() != before;
+    std::wstring text;
+    CRtfWriter rtf;
+    auto run = std::prev(std::upper_bound(m_runs.begin(), m_runs.end(), m_selStart,
+                                          [](int index, const ColourRun& r) { return index < r.start; }));
+    const auto colourAt = [&](int index) {
+        while (std::next(run) != m_runs.end() && std::next(run)->start <= index) {
+            ++run;
+        }
+        return run->colour;
+    };
+    for (int line = m_lines.LineOf(m_selStart), at = m_selStart; at < m_selEnd;) {
+        const int end = m_lines.LineEnd(line);
+        for (; at < std::min(end, m_selEnd); ++at) {
+            const wchar_t c = ControlCharacter(m_text[static_cast<std::size_t>(at)]);
+            text.push_back(c);
+            rtf.Colour(colourAt(at));
+            rtf.Character(c);
+        }
+        if (m_selEnd > end) {  // the break, which the control holds as one mark
+            text.append(L"\r\n");
+            rtf.Colour(colourAt(end));
+            rtf.ParagraphMark();
+        }
+        if (++line >= m_lines.LineCount()) {
+            break;
+        }
+        at = m_lines.LineStart(line);
+    }
+    return PlaceOnClipboard(text, rtf.Document());
+}
+
+bool CRichEditReportView::PlaceOnClipboard(const std::wstring& text, const std::string& rtf) const
+{
+    if (::OpenClipboard(m_control) == FALSE) {
+        return false;
+    }
+    ::EmptyClipboard();
+    const auto place = [](UINT format, const void* data, std::size_t size) {
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+        void* bytes = block != nullptr ? ::GlobalLock(block) : nullptr;
+        if (bytes == nullptr) {
+            if (block != nullptr) {
+                ::GlobalFree(block);
+            }
+            return false;
+        }
+        std::memcpy(bytes, data, size);
+        ::GlobalUnlock(block);
+        if (::SetClipboardData(format, block) == nullptr) {
+            ::GlobalFree(block);
+            return false;
+        }
+        return true;
+    };
+    const bool placed = place(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    place(::RegisterClipboardFormatW(L"Rich Text Format"), rtf.c_str(), rtf.size() + 1);
+    ::CloseClipboard();
+    return placed;
 }

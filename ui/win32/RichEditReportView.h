@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The report view of the native window: the system's rich-edit control, one report
 // line per paragraph, every character in the report character format with the colour
-// of its append. The control only shows the report and makes the view's own copy;
-// the view keeps the text, the colours and where each line starts itself, so that
-// reading the report back (the export reads every line and its colour) never walks
-// the control, whose lookups by position are not cheap on a long report.
+// of its append. The control only shows the report; the view keeps the text, the
+// colours and where each line starts itself, so that reading the report back (the
+// export reads every line and its colour) and the view's own copy never walk the
+// control, whose lookups by position are not cheap on a long report.
 //
 // The control is filled in rich text (EM_STREAMIN): while an update is open
 // (BeginUpdate/EndUpdate, a whole listing) appends build the stream, the control does
@@ -92,6 +92,7 @@ private:
     void Recreate();
     void Flush();
     void ShowSelection();
+    bool PlaceOnClipboard(const std::wstring& text, const std::string& rtf) const;
 
     HWND m_control;
     CReportLineTable m_lines;

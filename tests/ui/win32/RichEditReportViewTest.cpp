@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,6 +267,78 @@ TEST(RichEditReportView, ControlShowsEveryCharacterEscapedRightInItsColourAndFor
                 EXPECT_EQ(format.dwEffects & CFE_AUTOCOLOR, 0u) << label << " at " << i;
                 EXPECT_EQ(format.yHeight, 160) << label << " at " << i;
                 EXPECT_EQ(std::wstring(format.szFaceName), L"Courier New") << label << " at " << i;
+            }
+        }
+        ++n;
+    }
+}
+
+// The text of the clipboard's "Rich Text Format", read into a control of its own.
+std::wstring ClipboardRichTextRead()
+{
+    std::string rtf;
+    if (::OpenClipboard(nullptr) != FALSE) {
+        if (HANDLE data = ::GetClipboardData(::RegisterClipboardFormatW(L"Rich Text Format"))) {
+            if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
+                rtf.assign(bytes, ::strnlen(bytes, ::GlobalSize(data)));
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+    }
+    CTestRichEdit reader;
+    struct Source {
+        const std::string* bytes;
+        std::size_t offset;
+    } source{&rtf, 0};
+    EDITSTREAM stream = {};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) -> DWORD {
+        auto* s = reinterpret_cast<Source*>(cookie);
+        const std::size_t size = std::min(s->bytes->size() - s->offset, static_cast<std::size_t>(wanted));
+        std::memcpy(buffer, s->bytes->data() + s->offset, size);
+        s->offset += size;
+        *given = static_cast<LONG>(size);
+        return 0;
+    };
+    ::SendMessageW(reader.Get(), EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
+    return ControlText(reader.Get());
+}
+
+TEST(RichEditReportView, CopyGivesWhatTheControlsOwnCopyGivesForEverySelection)
+{
+    using namespace std::string_literals;
+    std::vector<std::vector<ViewAppend>> cases = ViewCases();
+    cases.push_back({{L"{\\cf1 x}\tcaf\u00e9 \u0416\r\n"s, C::Red}, {L"nul\0 ls\u2028\r\nend"s, C::Blue}});
+    CTestRichEdit control;
+    int n = 0;
+    for (const auto& appends : cases) {
+        CRichEditReportView view(control.Get());
+        view.ClearReport();
+        ApplyAppends(view, appends);
+        const int length = view.GetTextLength();
+        const int stride = std::max(1, length / 8);
+        for (int start = 0; start < length; start += stride) {
+            for (int end = start + 1; end <= length; end += end + stride <= length ? stride : 1) {
+                const std::string label = "case " + std::to_string(n) + " " + std::to_string(start) + "-" +
+                                          std::to_string(end);
+                view.SetSel(start, end);
+                EmptyTheClipboard();
+                ::SendMessageW(control.Get(), WM_COPY, 0, 0);
+                const std::optional<std::wstring> own = ClipboardWideText();
+                EmptyTheClipboard();
+                ASSERT_TRUE(view.Copy()) << label;
+                EXPECT_EQ(ClipboardWideText(), own) << label;
+                if (start == 0 && end == length) {
+                    // The rich text reads back as the same text.
+                    std::wstring expected;
+                    for (const wchar_t c : own.value_or(L"")) {
+                        if (c != L'\n') {  // a paragraph mark reads back as CR alone
+                            expected.push_back(c);
+                        }
+                    }
+                    EXPECT_EQ(ClipboardRichTextRead(), expected) << label;
+                }
             }
         }
         ++n;
