@@ -293,7 +293,7 @@ std::wstring ClipboardRichTextRead()
     } source{&rtf, 0};
     EDITSTREAM stream = {};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
-    stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) -> DWORD {
+    stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) CALLBACK -> DWORD {
         auto* s = reinterpret_cast<Source*>(cookie);
         const std::size_t size = std::min(s->bytes->size() - s->offset, static_cast<std::size_t>(wanted));
         std::memcpy(buffer, s->bytes->data() + s->offset, size);
