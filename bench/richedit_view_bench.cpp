@@ -2,10 +2,13 @@
 // The rich-edit report view of the native window (run it on Windows, or under Wine
 // through the build's wine-run): a listing's blocks appended one per process, a whole
 // mode-3 listing of emulated processes through the report builder, and the read-back
-// of the mark-up export; the same cases as qt_view_bench. A listing runs inside one
-// update (redraw off, appends of one colour gathered), as the window runs it; the
-// appends one by one with redraw on are timed beside it for comparison. Each case
-// prints the median of its runs.
+// of the mark-up export; the same cases, on the same lines, as qt_view_bench. A
+// listing runs inside one update (redraw off, one stream at its end), as the window
+// runs it; the appends one by one with redraw on are timed beside it for comparison.
+// Also: the first paint of a report filled while the view was hidden (the first
+// listing is made before the window shows, and this is the time the view stays blank
+// after the wait cursor has gone), and "Copy all to clipboard" as the window runs it.
+// Each case prints the median of its runs.
 //
 //   richedit_view_bench [runs [case]]     (case: a prefix of the case names, to run only those)
 #include <algorithm>
@@ -15,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/System.h"
@@ -28,6 +33,7 @@
 #include "report/ReportBuilder.h"
 #include "ui/win32/RichEditLibrary.h"
 #include "ui/win32/RichEditReportView.h"
+#include "ui/win32/Win32Clipboard.h"
 
 namespace {
 
@@ -46,10 +52,11 @@ std::wstring ProcessBlock(int n)
     return block;
 }
 
-// Lets the control paint what it was given, as the window does when a command ends.
-void Repaint(HWND control)
+// Lets the window and the view paint what they were given, as the window does when a
+// command ends.
+void Repaint(HWND window)
 {
-    ::UpdateWindow(control);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
@@ -64,13 +71,25 @@ double Median(std::vector<double> values)
 }
 
 // The line count is read after the runs: as an argument beside Time(...) it could be
-// read before them.
-void Report(const std::string& name, const std::vector<double>& millis, const ReportView& view)
+// read before them. Returns the median's time per line, in microseconds.
+double Report(const std::string& name, const std::vector<double>& millis, const ReportView& view)
 {
     const int lines = view.GetLineCount();
-    std::printf("%-44s median %9.1f ms  min %9.1f ms  (%zu runs, %d lines)\n", name.c_str(), Median(millis),
-                *std::min_element(millis.begin(), millis.end()), millis.size(), lines);
+    const double median = Median(millis);
+    std::printf("%-44s median %9.1f ms  min %9.1f ms  (%zu runs, %d lines, %.2f us/line)\n", name.c_str(), median,
+                *std::min_element(millis.begin(), millis.end()), millis.size(), lines, median * 1000.0 / lines);
     std::fflush(stdout);
+    return median * 1000.0 / lines;
+}
+
+void Fill(CRichEditReportView& view, int processes)
+{
+    view.ClearReport();
+    view.BeginUpdate();
+    for (int n = 0; n < processes; ++n) {
+        view.AppendReportText(ProcessBlock(n), kColours[n % 6]);
+    }
+    view.EndUpdate();
 }
 
 std::vector<double> Time(int runs, const std::function<void()>& action)
@@ -92,18 +111,24 @@ int main(int argc, char** argv)
     const std::string only = argc > 2 ? argv[2] : "";
     const auto wanted = [&](const std::string& name) { return name.compare(0, only.size(), only) == 0; };
     const CRichEditLibrary library;
+    // The view is a child of a window of its own, as in the dialog (a long report is
+    // cleared by putting a new child in its place).
+    HWND frame = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 660, 440, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
     HWND control = ::CreateWindowExW(0, CRichEditLibrary::kClassName, L"",
-                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                                     WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
                                          ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
-                                     0, 0, 640, 400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                     0, 0, 640, 400, frame, reinterpret_cast<HMENU>(1012),
+                                     ::GetModuleHandleW(nullptr), nullptr);
     if (control == nullptr) {
         std::fprintf(stderr, "no rich-edit control\n");
         return 1;
     }
     CRichEditReportView view(control);
-    Repaint(control);
+    Repaint(frame);
 
-    for (const int processes : {1000, 2000, 4000}) {
+    std::map<int, double> perLine;
+    for (const int processes : {200, 1000, 2000, 4000}) {
         if (!wanted("AppendProcessBlocks/" + std::to_string(processes))) {
             continue;
         }
@@ -118,15 +143,57 @@ int main(int argc, char** argv)
             if (gathered) {
                 view.EndUpdate();
             }
-            Repaint(control);
+            Repaint(frame);
         };
-        Report("AppendProcessBlocks/" + std::to_string(processes), Time(runs, [&] { fill(true); }),
-               view);
+        perLine[processes] =
+            Report("AppendProcessBlocks/" + std::to_string(processes), Time(runs, [&] { fill(true); }), view);
         // Redrawing after every append grows with the square of the report: once, at
         // the smallest size, is enough to show it.
         if (processes == 1000) {
             Report("AppendProcessBlocks/" + std::to_string(processes) + "/one-by-one-redrawing",
                    Time(1, [&] { fill(false); }), view);
+        }
+    }
+
+    if (perLine.count(200) != 0 && perLine.count(2000) != 0) {
+        std::printf("time per line at 20,000 lines / at 2,000 lines: %.2f\n", perLine[2000] / perLine[200]);
+    }
+
+    if (wanted("ShowAfterFillWhileHidden/2000")) {
+        // Filled while hidden, as the first listing is; timed from the show to the
+        // end of the first paint.
+        std::vector<double> millis;
+        for (int i = 0; i < runs; ++i) {
+            ::ShowWindow(frame, SW_HIDE);
+            Fill(view, 2000);
+            millis.push_back(Time(1, [&] {
+                                 ::ShowWindow(frame, SW_SHOWNOACTIVATE);
+                                 Repaint(frame);
+                             }).front());
+        }
+        Report("ShowAfterFillWhileHidden/2000", millis, view);
+    }
+
+    for (const auto& [name, format] :
+         {std::pair{"bbcode", MarkupFormat::BBCode}, std::pair{"plain", MarkupFormat::Plain}}) {
+        const std::string label = std::string("CopyAllToClipboard/2000/") + name;
+        if (!wanted(label)) {
+            continue;
+        }
+        // As the window runs the command: inside one update, onto the system's clipboard.
+        Fill(view, 2000);
+        Repaint(frame);
+        CWin32Clipboard clipboard(frame);
+        bool placed = true;
+        Report(label, Time(runs, [&] {
+                   view.BeginUpdate();
+                   placed = CopyAllToClipboard(view, format, clipboard) && placed;
+                   view.EndUpdate();
+                   Repaint(frame);
+               }),
+               view);
+        if (!placed) {
+            std::printf("(the clipboard could not be had: the times are not a copy's)\n");
         }
     }
 
@@ -160,7 +227,7 @@ int main(int argc, char** argv)
                    view.BeginUpdate();
                    ::ListProcesses(options, L"user", replay, tables, activity, view, messages);
                    view.EndUpdate();
-                   Repaint(control);
+                   Repaint(frame);
                }),
                view);
             fs::current_path(previous);
@@ -183,6 +250,6 @@ int main(int argc, char** argv)
                view);
         std::printf("(%zu bytes of BBCode)\n", bytes);
     }
-    ::DestroyWindow(control);
+    ::DestroyWindow(frame);
     return 0;
 }

@@ -10,6 +10,11 @@ set(KESTROVE_TARGET_ROOT "Z:")
 if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
+# A 64-bit build runs under Wine's 64-bit loader itself: Debian's wine script starts the
+# 32-bit loader whenever wine32 is installed, and some kernels run 64-bit programs only.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  find_program(KESTROVE_WINE NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
+endif()
 find_program(KESTROVE_WINE NAMES wine wine-stable)
 find_program(KESTROVE_WINESERVER NAMES wineserver wineserver-stable)
 if(NOT KESTROVE_WINE OR NOT KESTROVE_WINESERVER)

@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs what building, running and testing Kestrove needs on Debian.
+# Installs what building and running Kestrove needs on Debian; with --test, also what
+# its tests add. The run command asks for the first, the test command for both.
+#   deps.sh [--test]
 set -euo pipefail
-packages=(
+# The compiler and build tools, the Qt window, and the headers of the libraries the
+# programs open at run time (which bring those libraries along).
+run_packages=(
   cmake ninja-build g++ pkg-config
+  qt6-base-dev
+  libsystemd-dev libnftables-dev libiptc-dev librpm-dev
+  nlohmann-json3-dev
+)
+# The tests, benchmarks and fuzz targets; the Windows cross builds and Wine to run
+# them; the tools the live tests drive (a bus, rulesets, rpm databases); the Debian
+# package's checks; and a Prometheus server with node_exporter for the fleet.
+test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
-  qt6-base-dev
-  libsystemd-dev dbus
-  libnftables-dev nftables iproute2
-  nlohmann-json3-dev
-  libiptc-dev iptables
-  librpm-dev rpm rpm2cpio
+  dbus nftables iproute2 iptables rpm rpm2cpio
   xvfb xauth imagemagick
-  python3 python3-jsonschema prometheus-node-exporter
+  python3 python3-jsonschema
+  prometheus prometheus-node-exporter
   procps util-linux
   dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )
+packages=("${run_packages[@]}")
+tests=false
+case ${1:-} in
+--test) tests=true; packages+=("${test_packages[@]}") ;;
+"") ;;
+*) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
@@ -26,7 +41,7 @@ export DEBIAN_FRONTEND=noninteractive
 # The 32-bit Wine (for the i686 build's tests, and for 32-bit children of the 64-bit
 # build's) comes from the i386 architecture.
 update=false
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$tests" = true ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
   update=true
 fi

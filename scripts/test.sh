@@ -10,7 +10,7 @@ root=$PWD
 jobs=$(nproc)
 fuzz_seconds=${KESTROVE_FUZZ_SECONDS:-30}
 
-scripts/deps.sh
+scripts/deps.sh --test
 
 # Each step says how long the one before it took.
 step_name=""
@@ -23,7 +23,9 @@ step() {
 }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON
+# Tests and benchmarks named: the run command's build in the same folder has neither.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVE_WERROR=ON -DKESTROVE_TESTS=ON \
+  -DKESTROVE_BENCH=ON
 cmake --build build -j "$jobs"
 
 step "tests"
@@ -71,8 +73,16 @@ windows_build build-mingw32 mingw-w64-i686.cmake
 step "Windows tests under Wine, x86_64"
 wine_tests build-mingw
 
+# Wine runs a 32-bit Windows program through its 32-bit loader, a 32-bit Linux
+# program; a kernel without IA-32 emulation (some virtual machines) runs none. There
+# the i686 build is still made and packed, and its tests are left out, saying so.
 step "Windows tests under Wine, i686"
-wine_tests build-mingw32
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  wine_tests build-mingw32
+else
+  echo "The i686 tests are not run: this machine's kernel runs 64-bit programs only, and Wine needs"
+  echo "32-bit ones to run 32-bit Windows programs (/usr/lib/wine/wine: $(/usr/lib/wine/wine --version 2>&1 | tail -n 1))."
+fi
 ls -l build-mingw/app/kestrove-cli.exe build-mingw32/app/kestrove-cli.exe
 
 step "fuzz targets, ${fuzz_seconds}s each"

@@ -105,7 +105,7 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
     exit $((failures > 0))
   ) || failures=$((failures + 1))
 else
-  fail "bash-completion is not installed (scripts/deps.sh installs it)"
+  fail "bash-completion is not installed (scripts/deps.sh --test installs it)"
 fi
 
 [ "$failures" -eq 0 ] && echo "bash completion: ${#cases[@]} cases and the options and values of --help, with and without bash-completion"

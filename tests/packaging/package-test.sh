@@ -71,12 +71,15 @@ done
 expected=$(sort <<EOF
 ./usr/bin/kestrove
 ./usr/bin/kestrove-cli
+./usr/lib/systemd/system/kestrove-metrics.service
+./usr/lib/systemd/system/kestrove-metrics.timer
 ./usr/share/applications/kestrove.desktop
 ./usr/share/bash-completion/completions/kestrove-cli
 ./usr/share/doc/kestrove/README.md
 ./usr/share/doc/kestrove/changelog.gz
 ./usr/share/doc/kestrove/copyright
 ${icons}./usr/share/icons/hicolor/scalable/apps/kestrove.svg
+./usr/share/kestrove/prometheus/kestrove.rules.yml
 ./usr/share/man/man1/kestrove-cli.1.gz
 ./usr/share/man/man1/kestrove.1.gz
 EOF
@@ -91,6 +94,21 @@ exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$root/usr/bin/$exec_program" ] || fail "the desktop entry starts '$exec_program', which the package does not hold"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "the desktop entry's icon '$icon' is not in the package"
+
+echo "--- the metrics units and rules"
+# As in the sources (which systemd-analyze checks), so naming the package's own
+# kestrove-cli; not enabled, which no maintainer script may change.
+for unit in kestrove-metrics.service kestrove-metrics.timer; do
+  cmp "$root/usr/lib/systemd/system/$unit" "$source_dir/packaging/systemd/$unit" ||
+    fail "the package's $unit differs from packaging/systemd/$unit"
+done
+exec_program=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$root/usr/lib/systemd/system/kestrove-metrics.service")
+[ -x "$root$exec_program" ] || fail "kestrove-metrics.service starts '$exec_program', which the package does not hold"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm')" ] ||
+  fail "the package has maintainer scripts, which could enable the units"
+cmp "$root/usr/share/kestrove/prometheus/kestrove.rules.yml" "$source_dir/packaging/prometheus/kestrove.rules.yml" ||
+  fail "the package's alert rules differ from packaging/prometheus/kestrove.rules.yml"
+[ "$(field Suggests)" = prometheus-node-exporter ] || fail "Suggests is '$(field Suggests)'"
 
 changelog_version=$(zcat "$root/usr/share/doc/kestrove/changelog.gz" | sed -n '1s/^kestrove (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] ||

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows zip as a user gets it: CPack makes it, it unpacks into one folder named
-# after the version and the processor, that folder holds the two programs, the README
-# and the licence and nothing else, and the unpacked kestrove-cli.exe runs (under
-# Wine here) and replays a saved report.
+# after the version and the processor, that folder holds the two programs, the README,
+# the licence and the metrics task and nothing else, and the unpacked kestrove-cli.exe
+# runs (under Wine here) and replays a saved report.
 #   windows-zip-test.sh BUILD CPACK SOURCE WINE-RUN VERSION ARCH
 set -euo pipefail
 build=$1 cpack=$2 source=$3 wine_run=$4 version=$5 arch=$6
@@ -18,7 +18,7 @@ zip=$work/package/$name.zip
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 
 contents=$(cd "$work/unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-expected="./$name/LICENSE.txt ./$name/README.md ./$name/kestrove-cli.exe ./$name/kestrove.exe "
+expected="./$name/LICENSE.txt ./$name/README.md ./$name/kestrove-cli.exe ./$name/kestrove-metrics.xml ./$name/kestrove.exe "
 if [ "$contents" != "$expected" ]; then
   echo "zip holds: $contents"
   echo "expected:  $expected"
@@ -30,6 +30,7 @@ for exe in kestrove.exe kestrove-cli.exe; do
 done
 cmp "$work/unpacked/$name/README.md" "$source/README.md"
 cmp "$work/unpacked/$name/LICENSE.txt" "$source/LICENSE"
+cmp "$work/unpacked/$name/kestrove-metrics.xml" "$build/packaging/windows/kestrove-metrics.xml"
 
 # The unpacked command line, run from its own folder, replays the saved report; the
 # firewall line above it comes from the machine.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,6 +64,57 @@ private:
     CWindowsSource m_windows;
     CReplaySource m_replay{m_windows, "."};
     CReportBuilderLister m_builder{m_replay, BuiltInTables()};
+};
+
+// The messages the report's control is sent from outside, noted through a subclass of
+// it while the object lives: the view's messages, not the control's painting.
+class CControlMessages {
+public:
+    struct Sent {
+        UINT message;
+        WPARAM wParam;
+        HCURSOR cursor;  // the cursor shown as it came
+    };
+
+    explicit CControlMessages(HWND control) : m_control(control)
+    {
+        s_current = this;
+        m_original = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CControlMessages::Proc)));
+    }
+    ~CControlMessages()
+    {
+        ::SetWindowLongPtrW(m_control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_original));
+        s_current = nullptr;
+    }
+    CControlMessages(const CControlMessages&) = delete;
+    CControlMessages& operator=(const CControlMessages&) = delete;
+
+    int Count(UINT message) const
+    {
+        int count = 0;
+        for (const Sent& each : sent) {
+            count += each.message == message ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<Sent> sent;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        CControlMessages* self = s_current;
+        if (message == WM_SETREDRAW || message == WM_GETTEXT || message == WM_COPY ||
+            (message >= WM_USER && message < WM_USER + 0x200)) {
+            self->sent.push_back({message, wParam, ::GetCursor()});
+        }
+        return ::CallWindowProcW(self->m_original, window, message, wParam, lParam);
+    }
+
+    static inline CControlMessages* s_current = nullptr;
+    HWND m_control;
+    WNDPROC m_original = nullptr;
 };
 
 class KestroveWindowTest : public ::testing::Test {
@@ -399,6 +451,74 @@ TEST_F(KestroveWindowTest, CopiesExactlyTheMarkupBytesAsTextInEachForm)
     Click(window, I::CopyAll);
     EXPECT_EQ(window.Logic().m_markupFormat, static_cast<int>(MarkupFormat::Plain));
     EXPECT_EQ(ClipboardWideText(), expected.Text());
+}
+
+TEST_F(KestroveWindowTest, ListingFillsTheReportInOneStreamUnderTheWaitCursorWithRedrawOff)
+{
+    CKestroveWindow window(m_instance, m_lister);
+    Open(window);
+    ChooseMode(window, 3);
+    ::CheckDlgButton(window.Window(), I::ShowPid, BST_CHECKED);
+    std::vector<CControlMessages::Sent> sent;
+    {
+        const CControlMessages messages(window.Report().Control());
+        Click(window, I::ListProcesses);
+        sent = messages.sent;
+        EXPECT_EQ(messages.Count(EM_STREAMIN), 1);
+        // Nothing is read back from the control, nor put in line by line.
+        EXPECT_EQ(messages.Count(EM_GETTEXTRANGE), 0);
+        EXPECT_EQ(messages.Count(EM_GETCHARFORMAT), 0);
+        EXPECT_EQ(messages.Count(EM_SETCHARFORMAT), 0);
+        EXPECT_EQ(messages.Count(WM_GETTEXT), 0);
+    }
+    const auto stream = std::find_if(sent.begin(), sent.end(), [](const auto& s) { return s.message == EM_STREAMIN; });
+    ASSERT_NE(stream, sent.end());
+    EXPECT_EQ(stream->cursor, SystemWaitCursor());
+    EXPECT_EQ(stream->wParam, static_cast<WPARAM>(SF_RTF | SFF_SELECTION));
+    // Redraw went off before the stream and came back only after it.
+    const auto isRedraw = [](const auto& s) { return s.message == WM_SETREDRAW; };
+    const auto off = std::find_if(sent.begin(), stream, isRedraw);
+    ASSERT_NE(off, stream);
+    EXPECT_EQ(off->wParam, static_cast<WPARAM>(FALSE));
+    EXPECT_EQ(std::count_if(off + 1, stream, isRedraw), 0);
+    const auto on = std::find_if(stream, sent.end(), isRedraw);
+    ASSERT_NE(on, sent.end());
+    EXPECT_EQ(on->wParam, static_cast<WPARAM>(TRUE));
+    EXPECT_EQ(on->cursor, SystemWaitCursor());
+    EXPECT_NE(::GetCursor(), SystemWaitCursor());
+
+    CMemoryReportView expected;
+    ListIntoMemory(m_lister.lastOptions, expected);
+    EXPECT_EQ(ReadViewLines(window.Report()), ReadViewLines(expected));
+}
+
+TEST_F(KestroveWindowTest, CopyAllReadsTheReportFromTheViewNotTheControl)
+{
+    CKestroveWindow window(m_instance, m_lister);
+    Open(window);
+    ChooseMode(window, 3);
+    Click(window, I::ListProcesses);
+    CMemoryReportView expected;
+    ListIntoMemory(m_lister.lastOptions, expected);
+    EmptyTheClipboard();
+    {
+        const CControlMessages messages(window.Report().Control());
+        Click(window, I::CopyAll);
+        EXPECT_EQ(messages.Count(EM_GETTEXTRANGE), 0);
+        EXPECT_EQ(messages.Count(EM_GETCHARFORMAT), 0);
+        EXPECT_EQ(messages.Count(WM_GETTEXT), 0);
+        // The selection reaches the control once, when the copy ends, whatever the
+        // number of lines.
+        EXPECT_EQ(messages.Count(EM_EXSETSEL), 1);
+    }
+    EXPECT_EQ(ClipboardBytes(), RenderMarkupBytes(expected, MarkupFormat::BBCode));
+    // The caret at the start of the last non-empty line, in the control too.
+    CHARRANGE selected{};
+    ::SendMessageW(window.Report().Control(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+    const int lastLine = expected.GetLineCount() - 2;  // the report ends with a break
+    ASSERT_GT(expected.LineLength(expected.LineIndex(lastLine)), 0);
+    EXPECT_EQ(selected.cpMin, window.Report().ControlPosition(expected.LineIndex(lastLine)));
+    EXPECT_EQ(selected.cpMax, selected.cpMin);
 }
 
 TEST_F(KestroveWindowTest, CopyWhileAnotherProgramHoldsTheClipboardKeepsBothAndSaysNothing)
