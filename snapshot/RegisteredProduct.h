@@ -3,6 +3,8 @@
 // Center), with its state.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 enum class ProductKind { Antivirus, Antispyware, Firewall };
@@ -12,4 +14,9 @@ struct RegisteredProduct {
     std::wstring displayName;
     bool on = false;
     bool upToDate = false;  // definitions; a firewall has none
+    // Where a product tells more of itself (Microsoft Defender's own status, read where
+    // there is no Security Center): real-time protection, and the age of its
+    // signatures in days.
+    std::optional<bool> realTimeProtection;
+    std::optional<std::uint32_t> signatureAgeDays;
 };

@@ -76,4 +76,14 @@ public:
     // The long form of a short (8.3) path; empty when the system knows none (Linux
     // has no short names).
     virtual std::wstring LongPathName(std::wstring_view /*path*/) { return {}; }
+
+    // Checks that each file is the one its signature or its package says (see
+    // Authenticity): one verdict per path, in order. A source that can check nothing
+    // (a replayed report) answers Unknown for each.
+    virtual std::vector<Authenticity> CheckFiles(const std::vector<std::wstring>& paths)
+    {
+        return std::vector<Authenticity>(paths.size(), Authenticity{AuthenticityState::Unknown,
+                                                                    AuthenticitySource::None, {},
+                                                                    L"could not be checked: not supported"});
+    }
 };
