@@ -91,7 +91,7 @@ std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters,
     return findings;
 }
 
-void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings)
+void WriteFindings(ReportWriter& view, const std::vector<SummaryFinding>& findings)
 {
     for (const SummaryFinding& finding : findings) {
         std::wstring line;
@@ -101,12 +101,12 @@ void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings
     }
 }
 
-void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables)
+void WriteServiceSummary(ReportWriter& view, const RecognitionCounters& counters, const CSignatureTables& tables)
 {
     WriteFindings(view, ServiceFindings(counters, tables));
 }
 
-void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables)
+void WriteProcessSummary(ReportWriter& view, const RecognitionCounters& counters, const CSignatureTables& tables)
 {
     const std::vector<SummaryFinding> findings = ProcessFindings(counters, tables);
     WriteFindings(view, findings);

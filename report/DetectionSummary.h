@@ -23,10 +23,10 @@ std::vector<SummaryFinding> ServiceFindings(const RecognitionCounters& counters,
 std::vector<SummaryFinding> ProcessFindings(const RecognitionCounters& counters, const CSignatureTables& tables);
 
 // Appends each finding's line in its colour.
-void WriteFindings(ReportView& view, const std::vector<SummaryFinding>& findings);
+void WriteFindings(ReportWriter& view, const std::vector<SummaryFinding>& findings);
 
 // The service findings' lines; nothing when no service was recognised.
-void WriteServiceSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables);
+void WriteServiceSummary(ReportWriter& view, const RecognitionCounters& counters, const CSignatureTables& tables);
 
 // The process findings' lines, or "No known processes detected" when there is none.
-void WriteProcessSummary(ReportView& view, const RecognitionCounters& counters, const CSignatureTables& tables);
+void WriteProcessSummary(ReportWriter& view, const RecognitionCounters& counters, const CSignatureTables& tables);

@@ -27,7 +27,9 @@ void AppendHtmlText(std::wstring& out, std::wstring_view text)
     }
 }
 
-void AppendLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour)
+}  // namespace
+
+void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour)
 {
     const bool black = (static_cast<std::uint32_t>(colour) & 0xFFFFFF) == 0;
     switch (format) {
@@ -59,6 +61,8 @@ void AppendLine(std::wstring& out, MarkupFormat format, std::wstring_view text, 
     }
     out.append(L"\r\n");
 }
+
+namespace {
 
 bool IsMarkup(MarkupFormat format)
 {
@@ -93,7 +97,7 @@ std::wstring RenderMarkup(ReportView& view, MarkupFormat format)
         }
         const std::wstring text = view.GetLine(line);
         view.SetSel(start, start);
-        AppendLine(result, format, text, view.GetSelectionColor());
+        AppendMarkupLine(result, format, text, view.GetSelectionColor());
     }
     return result;
 }

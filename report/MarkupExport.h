@@ -15,6 +15,9 @@
 // A colour as six upper-case hex digits in red-green-blue order ("FF9900" for Orange).
 std::wstring FormatMarkupColor(ReportColor colour);
 
+// One report line in a mark-up form, with its CR LF; nothing for Plain.
+void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour);
+
 // The mark-up text of the whole view in BBCode, HTML or TikiWiki: one line per
 // non-empty view line, each ending in CR LF; empty lines are left out. Empty for
 // Plain or an unknown format. Leaves the caret at the start of the last non-empty

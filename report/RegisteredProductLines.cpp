@@ -5,7 +5,7 @@
 
 #include "text/ShownText.h"
 
-void WriteRegisteredProducts(ReportView& view, const std::vector<RegisteredProduct>& products)
+void WriteRegisteredProducts(ReportWriter& view, const std::vector<RegisteredProduct>& products)
 {
     for (const RegisteredProduct& product : products) {
         std::wstring line = L"Registered ";

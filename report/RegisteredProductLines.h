@@ -9,4 +9,4 @@
 #include "snapshot/RegisteredProduct.h"
 #include "report/ReportView.h"
 
-void WriteRegisteredProducts(ReportView& view, const std::vector<RegisteredProduct>& products);
+void WriteRegisteredProducts(ReportWriter& view, const std::vector<RegisteredProduct>& products);

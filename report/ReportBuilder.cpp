@@ -4,7 +4,7 @@
 #include "report/ReportLines.h"
 
 Listing ListProcesses(const ListOptions& options, std::wstring_view userName, SnapshotSource& source,
-                      const CSignatureTables& tables, ActivityTable& activity, ReportView& view,
+                      const CSignatureTables& tables, ActivityTable& activity, ReportWriter& view,
                       std::ostream& messages)
 {
     Listing listing = MakeListing(options, userName, source, tables, activity, messages);

@@ -35,7 +35,7 @@ bool IsNameTable(SignatureTable table)
            table == SignatureTable::Antispyware;
 }
 
-void WriteFirewallLine(const FirewallVerdict& verdict, ReportView& view)
+void WriteFirewallLine(const FirewallVerdict& verdict, ReportWriter& view)
 {
     switch (verdict.state) {
     case FirewallState::Error:
@@ -53,7 +53,7 @@ void WriteFirewallLine(const FirewallVerdict& verdict, ReportView& view)
 // Simple and "Services only": a recognised service is a Red line with its vendor
 // (except in Simple mode, which only counts it); "Services only" lists the others in
 // Black.
-void WriteServiceSection(const Listing& listing, ReportView& view)
+void WriteServiceSection(const Listing& listing, ReportWriter& view)
 {
     const ServiceList& services = *listing.snapshot.services;
     std::wstring line;
@@ -77,7 +77,7 @@ void WriteServiceSection(const Listing& listing, ReportView& view)
 
 class CProcessBlocks {
 public:
-    CProcessBlocks(const Listing& listing, ReportView& view) : m_listing(listing), m_options(listing.options), m_view(view)
+    CProcessBlocks(const Listing& listing, ReportWriter& view) : m_listing(listing), m_options(listing.options), m_view(view)
     {
         if (m_options.servicesMode && listing.snapshot.services) {
             m_serviceHosts = CServiceHostIndex(*listing.snapshot.services);
@@ -169,14 +169,14 @@ private:
 
     const Listing& m_listing;
     const ListOptions& m_options;
-    ReportView& m_view;
+    ReportWriter& m_view;
     CServiceHostIndex m_serviceHosts;
     std::wstring m_block;  // reused for every process
 };
 
 }  // namespace
 
-void WriteReport(const Listing& listing, ReportView& view)
+void WriteReport(const Listing& listing, ReportWriter& view)
 {
     view.ClearReport();
     const ListOptions& options = listing.options;

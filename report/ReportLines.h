@@ -7,7 +7,7 @@
 
 #include "report/Listing.h"
 
-class ReportView;
+class ReportWriter;
 
 // Clears the view and writes the listing's report into it, one append per block.
-void WriteReport(const Listing& listing, ReportView& view);
+void WriteReport(const Listing& listing, ReportWriter& view);

@@ -13,9 +13,10 @@
 
 #include "report/ReportColor.h"
 
-class ReportView {
+// What writing a report needs: the report is only ever cleared and appended to.
+class ReportWriter {
 public:
-    virtual ~ReportView() = default;
+    virtual ~ReportWriter() = default;
 
     // Removes all text.
     virtual void ClearReport() = 0;
@@ -23,7 +24,10 @@ public:
     // Appends text at the end in one colour; the caret ends up after it. Text without
     // a final break is continued by the next append on the same line.
     virtual void AppendReportText(std::wstring_view text, ReportColor colour) = 0;
+};
 
+class ReportView : public ReportWriter {
+public:
     // The number of characters, line breaks included.
     virtual int GetTextLength() const = 0;
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "snapshot/Authenticity.h"
 #include "snapshot/ReadResult.h"
 
 struct ModuleFacts {
@@ -36,11 +35,6 @@ struct ProcessFacts {
     std::optional<std::uint64_t> peakWorkingSet;  // bytes, where read
     std::optional<std::uint64_t> workingSet;
     std::vector<ModuleFacts> modules;  // the executable first; only when asked for
-    // The executable's file as the system can open it, for the authenticity check;
-    // empty where the source does not know it (a replayed report, a name without path).
-    std::wstring executable;
-    // Set once the listing had the executable checked (SnapshotSource::CheckFiles).
-    std::optional<Authenticity> authenticity;
     // How the details that were asked for went (Outcome::Ok when read or not asked).
     Outcome ownerRead = Outcome::Ok;
     Outcome commandLineRead = Outcome::Ok;

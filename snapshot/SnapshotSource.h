@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "snapshot/Authenticity.h"
 #include "snapshot/ReadResult.h"
 #include "snapshot/Snapshot.h"
 

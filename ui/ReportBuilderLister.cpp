@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "report/ReportBuilder.h"
+#include "report/ReportView.h"
 
 std::wstring CReportBuilderLister::List(const ListOptions& options, std::wstring_view userName,
                                         ActivityTable& activity, ReportView& view)

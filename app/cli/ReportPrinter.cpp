@@ -6,71 +6,88 @@
 
 #include "report/MarkupExport.h"
 #include "report/MarkupFormat.h"
-#include "report/ReportColor.h"
-#include "report/ReportView.h"
+#include "text/CodePage.h"
 
 namespace {
 
-std::wstring ColourEscape(ReportColor colour)
+// Text is handed on in pieces of about this many characters.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+void AppendColourEscape(std::wstring& out, ReportColor colour)
 {
     const auto value = static_cast<std::uint32_t>(colour);
     wchar_t buffer[32];
     const int length = std::swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"\x1b[38;2;%u;%u;%um",
                                      value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-    return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    out.append(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-std::wstring PrintLines(ReportView& view, bool colours)
+bool IsText(OutputFormat format)
 {
-    std::wstring out;
-    int count = view.GetLineCount();
-    // The text ends with a line break, after which the view counts one more, empty
-    // line: it is not a line of the report.
-    if (count > 0 && view.LineLength(view.LineIndex(count - 1)) == 0) {
-        --count;
+    return format == OutputFormat::Plain || format == OutputFormat::Ansi;
+}
+
+MarkupFormat MarkupOf(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::BBCode: return MarkupFormat::BBCode;
+    case OutputFormat::Html: return MarkupFormat::Html;
+    case OutputFormat::TikiWiki: return MarkupFormat::TikiWiki;
+    default: return MarkupFormat::Plain;
     }
-    for (int line = 0; line < count; ++line) {
-        const std::wstring text = view.GetLine(line);
-        ReportColor colour = ReportColor::Black;
-        if (colours && !text.empty()) {
-            const int start = view.LineIndex(line);
-            view.SetSel(start, start);
-            colour = view.GetSelectionColor();
-        }
-        if (colour != ReportColor::Black) {
-            out += ColourEscape(colour);
-            out += text;
-            out += L"\x1b[0m";
-        } else {
-            out += text;
-        }
-        out += L'\n';
-    }
-    return out;
 }
 
 }  // namespace
 
-PrintedReport PrintReport(ReportView& view, OutputFormat format)
+CReportPrinter::CReportPrinter(OutputFormat format, IReportOutput& output)
+    : m_format(format), m_output(output), m_lines([this](std::wstring_view text, ReportColor colour) { Line(text, colour); })
 {
-    PrintedReport report;
-    switch (format) {
-    case OutputFormat::BBCode:
-        report.bytes = RenderMarkupBytes(view, MarkupFormat::BBCode);
-        return report;
-    case OutputFormat::Html:
-        report.bytes = RenderMarkupBytes(view, MarkupFormat::Html);
-        return report;
-    case OutputFormat::TikiWiki:
-        report.bytes = RenderMarkupBytes(view, MarkupFormat::TikiWiki);
-        return report;
-    case OutputFormat::Ansi:
-    case OutputFormat::Plain:
-    case OutputFormat::Json:        // written from the listing's data (ListingPrinter)
-    case OutputFormat::Prometheus:
-        break;
+}
+
+void CReportPrinter::ClearReport()
+{
+    m_lines.ClearReport();
+}
+
+void CReportPrinter::AppendReportText(std::wstring_view text, ReportColor colour)
+{
+    m_lines.AppendReportText(text, colour);
+}
+
+void CReportPrinter::Line(std::wstring_view text, ReportColor colour)
+{
+    if (IsText(m_format)) {
+        const bool coloured = m_format == OutputFormat::Ansi && !text.empty() && colour != ReportColor::Black;
+        if (coloured) {
+            AppendColourEscape(m_pending, colour);
+        }
+        m_pending.append(text);
+        if (coloured) {
+            m_pending.append(L"\x1b[0m");
+        }
+        m_pending.push_back(L'\n');
+    } else if (!text.empty()) {
+        AppendMarkupLine(m_pending, MarkupOf(m_format), text, colour);
     }
-    report.isText = true;
-    report.text = PrintLines(view, format == OutputFormat::Ansi);
-    return report;
+    if (m_pending.size() >= kPieceSize) {
+        Flush();
+    }
+}
+
+void CReportPrinter::Flush()
+{
+    if (m_pending.empty()) {
+        return;
+    }
+    // The mark-up forms are bytes in the user's code page, as the clipboard gets them.
+    const bool taken = IsText(m_format) ? m_output.Text(m_pending) : m_output.Bytes(sys::WideToCodePage(m_pending));
+    m_taken = taken && m_taken;
+    m_pending.clear();
+}
+
+bool CReportPrinter::Finish()
+{
+    m_lines.Finish();
+    Flush();
+    return m_taken;
 }

@@ -22,8 +22,8 @@
 #include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
 #include "report/MachineContext.h"
-#include "report/MemoryReportView.h"
-#include "report/ReportBuilder.h"
+#include "report/Listing.h"
+#include "report/ReportLines.h"
 #include "sources/emulation/ReplaySource.h"
 #include "text/CodePage.h"
 
@@ -110,6 +110,32 @@ OutputFormat ChooseFormat(const CliOptions& cli)
     return cli.format;
 }
 
+// The report to standard output: text as the stream shows text, bytes as they are.
+class CStandardOutput : public IReportOutput {
+public:
+    bool Text(std::wstring_view text) override { return WriteText(StandardStream::Output, text); }
+    bool Bytes(std::string_view bytes) override { return WriteBytes(StandardStream::Output, bytes); }
+};
+
+// The report gathered as the bytes of a file, for --output to write whole.
+class CFileBytes : public IReportOutput {
+public:
+    bool Text(std::wstring_view text) override
+    {
+        m_bytes += TextAsFileBytes(text);
+        return true;
+    }
+    bool Bytes(std::string_view bytes) override
+    {
+        m_bytes += bytes;
+        return true;
+    }
+    std::string& Gathered() { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
 // A message about the arguments or a file, with its line end.
 void WriteMessage(StandardStream stream, const std::string& message)
 {
@@ -170,7 +196,6 @@ int main(int argc, char** argv)
     const std::wstring userName = source.UserName();
     const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
-    CMemoryReportView view;
 
     bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
@@ -178,34 +203,31 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
         }
         std::ostringstream messages;
-        const Listing listing = ListProcesses(options, userName, source, *tables, activity, view, messages);
-        const std::wstring& count = listing.countText;
+        const Listing listing = MakeListing(options, userName, source, *tables, activity, messages);
         if (!messages.str().empty()) {
             WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
         }
-        PrintedReport report;
+        CStandardOutput standardOutput;
+        CFileBytes fileBytes;
+        IReportOutput& out = output.empty() ? static_cast<IReportOutput&>(standardOutput) : fileBytes;
         if (machine) {
-            report.bytes = PrintListing(listing, context, format);
-            if (report.bytes.empty()) {
+            const std::string document = PrintListing(listing, context, format);
+            if (document.empty()) {
                 WriteMessage(StandardStream::Error, std::string("kestrove-cli: the listing could not be written as ") +
                                                         (format == OutputFormat::Json ? "JSON" : "metrics"));
                 return 1;
             }
+            written = out.Bytes(document) && written;
         } else {
-            report = PrintReport(view, format);
+            CReportPrinter printer(format, out);
+            WriteReport(listing, printer);
+            written = printer.Finish() && written;
         }
-        if (!output.empty()) {
-            const std::string bytes = report.isText ? TextAsFileBytes(report.text) : report.bytes;
-            if (!ReplaceFileAtomically(output, bytes, error)) {
-                WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
-                return 1;
-            }
-        } else {
-            written = (report.isText ? WriteText(StandardStream::Output, report.text)
-                                     : WriteBytes(StandardStream::Output, report.bytes)) &&
-                      written;
+        if (!output.empty() && !ReplaceFileAtomically(output, fileBytes.Gathered(), error)) {
+            WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
+            return 1;
         }
-        WriteText(StandardStream::Error, L"Number of processes: " + count + L"\n");
+        WriteText(StandardStream::Error, L"Number of processes: " + listing.countText + L"\n");
     }
     return written ? 0 : 1;
 }

@@ -125,7 +125,14 @@ public:
     // The records already in the list are overwritten in place and the rest dropped
     // at Finish, so that the list's texts keep their storage from one read to the next.
     CProcessesReader(EmulatedProcessList& processes, ServiceList& services, const sys::CodePage& codePage)
-        : m_processes(processes), m_services(services), m_codePage(codePage)
+        : m_processes(&processes), m_services(services), m_codePage(codePage)
+    {
+    }
+
+    // Hands each process to onProcess as it is read, in one record refilled for each,
+    // instead of keeping them in a list.
+    CProcessesReader(const ProcessSink& onProcess, ServiceList& services, const sys::CodePage& codePage)
+        : m_sink(&onProcess), m_services(services), m_codePage(codePage)
     {
     }
 
@@ -136,12 +143,16 @@ public:
     {
         constexpr std::uintmax_t kBytesPerProcess = 48;
         constexpr std::uintmax_t kMostReserved = 1u << 20;
-        m_processes.reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerProcess, kMostReserved)));
+        if (m_processes != nullptr) {
+            m_processes->reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerProcess, kMostReserved)));
+        }
     }
 
     void Finish()
     {
-        m_processes.resize(m_used);
+        if (m_processes != nullptr) {
+            m_processes->resize(m_used);
+        }
         if (m_index) {
             m_index->Finish();
         }
@@ -168,15 +179,22 @@ public:
         if (m_counter < std::numeric_limits<std::int32_t>::max()) {
             ++m_counter;
         }
-        if (m_used == m_processes.size()) {
-            m_processes.emplace_back();
+        if (m_sink != nullptr) {
+            ParseProcessLineInto(line, m_counter, m_scratch);
+            (*m_sink)(m_scratch);
+            return;
         }
-        ParseProcessLineInto(line, m_counter, m_processes[m_used]);
+        if (m_used == m_processes->size()) {
+            m_processes->emplace_back();
+        }
+        ParseProcessLineInto(line, m_counter, (*m_processes)[m_used]);
         ++m_used;
     }
 
 private:
-    EmulatedProcessList& m_processes;
+    EmulatedProcessList* m_processes = nullptr;
+    const ProcessSink* m_sink = nullptr;
+    EmulatedProcess m_scratch;
     ServiceList& m_services;
     const sys::CodePage& m_codePage;
     std::optional<CEmulationServiceIndex> m_index;  // built at the first service line
@@ -216,6 +234,27 @@ void ReadServicesFile(const std::filesystem::path& directory, ServiceList& servi
 {
     ForEachFileLine(directory / kServicesFileName,
                     [&](std::string_view line) { AppendService(line, services, codePage); });
+}
+
+std::size_t CountProcessLines(const std::filesystem::path& directory)
+{
+    std::size_t count = 0;
+    ForEachFileLine(directory / kProcessesFileName, [&count](std::string_view line) {
+        if (line.empty() || line.front() != '-') {
+            ++count;
+        }
+    });
+    return count;
+}
+
+bool ReadProcessesFile(const std::filesystem::path& directory, const ProcessSink& onProcess, ServiceList& services,
+                       const sys::CodePage& codePage)
+{
+    CProcessesReader reader(onProcess, services, codePage);
+    const bool read = ForEachFileLine(directory / kProcessesFileName,
+                                      [&reader](std::string_view line) { reader.Line(line); });
+    reader.Finish();
+    return read;
 }
 
 bool ReadProcessesFile(const std::filesystem::path& directory, EmulatedProcessList& processes, ServiceList& services,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,4 +36,16 @@ void ReadProcessesText(std::string_view text, EmulatedProcessList& processes, Se
 void ReadServicesFile(const std::filesystem::path& directory, ServiceList& services,
                       const sys::CodePage& codePage = sys::UserCodePage());
 bool ReadProcessesFile(const std::filesystem::path& directory, EmulatedProcessList& processes, ServiceList& services,
+                       const sys::CodePage& codePage = sys::UserCodePage());
+
+// The same, each process handed to onProcess as soon as its line is read (one record,
+// refilled for every line), so that a large file is never held whole. False when
+// processes.txt cannot be read; after a read that failed part way, the processes
+// handed out so far are not to be used.
+using ProcessSink = std::function<void(const EmulatedProcess&)>;
+
+// How many process lines processes.txt of a directory has (0 when it cannot be read):
+// a first look, so that a replay can make room for them at once.
+std::size_t CountProcessLines(const std::filesystem::path& directory);
+bool ReadProcessesFile(const std::filesystem::path& directory, const ProcessSink& onProcess, ServiceList& services,
                        const sys::CodePage& codePage = sys::UserCodePage());

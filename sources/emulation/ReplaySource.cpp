@@ -41,29 +41,36 @@ CollectResult CReplaySource::Collect(const CollectRequest& request, Snapshot& sn
     if (request.services) {
         ReadServicesFile(m_directory, services, m_codePage);
     }
-    EmulatedProcessList lines;
-    ReadProcessesFile(m_directory, lines, services, m_codePage);
-    if (request.services) {
-        snapshot.services = std::move(services);
+    // A walk needs a back end, replayed or not.
+    const bool walk = request.processes && AnyBackEndUsable(m_host);
+    std::vector<ProcessFacts> processes;
+    if (walk) {
+        processes.reserve(CountProcessLines(m_directory));
     }
-    if (request.processes) {
-        std::vector<ProcessFacts>& processes = snapshot.processes.emplace();
-        // A walk needs a back end, replayed or not.
-        if (!AnyBackEndUsable(m_host)) {
-            return result;
-        }
-        processes.reserve(lines.size());
-        for (EmulatedProcess& line : lines) {
+    // Each process goes into the snapshot as its line is read: a large report is never
+    // held in its 8-bit and its wide form at once.
+    const bool read = ReadProcessesFile(
+        m_directory,
+        [&](const EmulatedProcess& line) {
+            if (!walk) {
+                return;
+            }
             ProcessFacts& process = processes.emplace_back();
             process.id = static_cast<std::uint32_t>(line.number);
             process.name = m_codePage.ToWide(line.name);
             process.name.resize(sys::Utf16CutLength(process.name, kNameUnits));
             process.company = m_codePage.ToWide(line.company);
             process.description = m_codePage.ToWide(line.description);
-            // Each line's texts go as they are used: a replay of a large report holds
-            // its 8-bit and its wide form only one process at a time.
-            line = EmulatedProcess{};
-        }
+        },
+        services, m_codePage);
+    if (!read) {
+        processes.clear();
+    }
+    if (request.services) {
+        snapshot.services = std::move(services);
+    }
+    if (request.processes) {
+        snapshot.processes = std::move(processes);
     }
     return result;
 }

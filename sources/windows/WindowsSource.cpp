@@ -156,7 +156,11 @@ CollectResult CWindowsSource::Collect(const CollectRequest& request, Snapshot& s
     if (request.registeredProducts) {
         std::vector<RegisteredProduct>& products = snapshot.registeredProducts.emplace();
         for (const SecurityCenterProduct& product : QueryRegisteredProducts()) {
-            products.push_back({KindOf(product.kind), product.displayName, product.state.on, product.state.upToDate});
+            RegisteredProduct& registered = products.emplace_back();
+            registered.kind = KindOf(product.kind);
+            registered.displayName = product.displayName;
+            registered.on = product.state.on;
+            registered.upToDate = product.state.upToDate;
         }
     }
     if (request.services) {

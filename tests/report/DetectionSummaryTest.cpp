@@ -26,7 +26,7 @@ const CSignatureTables& BuiltIn()
 }
 
 std::vector<ViewLine> Summarise(const RecognitionCounters& counters,
-                                void (*write)(ReportView&, const RecognitionCounters&, const CSignatureTables&),
+                                void (*write)(ReportWriter&, const RecognitionCounters&, const CSignatureTables&),
                                 const CSignatureTables& tables = BuiltIn())
 {
     CMemoryReportView view;

@@ -12,6 +12,9 @@ public:
     // Both must outlive the lister.
     CBatchingLister(IReportLister& lister, CRichEditReportView& view) : m_lister(lister), m_view(view) {}
 
+    std::vector<BackEnd> BackEnds() override { return m_lister.BackEnds(); }
+    std::int32_t DefaultBackEnd() override { return m_lister.DefaultBackEnd(); }
+    std::wstring UserName() override { return m_lister.UserName(); }
     std::wstring List(const ListOptions& options, std::wstring_view userName, ActivityTable& activity,
                       ReportView& view) override;
 

@@ -18,6 +18,13 @@ namespace {
 
 class CModulesListing : public IReportLister {
 public:
+    std::vector<BackEnd> BackEnds() override
+    {
+        return {{1, "psapi", L"Use PSAPI", true}, {2, "toolhelp", L"Use Toolhelp", true}};
+    }
+    std::int32_t DefaultBackEnd() override { return 2; }
+    std::wstring UserName() override { return L"tester"; }
+
     std::wstring List(const ListOptions&, std::wstring_view, ActivityTable&, ReportView& view) override
     {
         using C = ReportColor;
