@@ -112,6 +112,13 @@ void WriteMessage(StandardStream stream, const std::string& message)
     WriteText(stream, ArgumentText(message + "\n"));
 }
 
+// Standard output that took nothing ends the run with status 1, and says why.
+int CannotWriteStandardOutput(const std::string& reason)
+{
+    WriteMessage(StandardStream::Error, "kestrove-cli: cannot write to standard output: " + reason);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,11 +132,10 @@ int main(int argc, char** argv)
         WriteMessage(StandardStream::Error, error);
         return 2;
     }
-    if (cli.help) {
-        return WriteText(StandardStream::Output, sys::CodePageToWide(CliUsage())) ? 0 : 1;
-    }
-    if (cli.version) {
-        return WriteText(StandardStream::Output, L"Kestrove Version " KESTROVE_VERSION L"\n") ? 0 : 1;
+    if (cli.help || cli.version) {
+        const std::wstring text =
+            cli.help ? sys::CodePageToWide(CliUsage()) : std::wstring(L"Kestrove Version " KESTROVE_VERSION L"\n");
+        return WriteText(StandardStream::Output, text, &error) ? 0 : CannotWriteStandardOutput(error);
     }
 
     SignatureSources sources;
@@ -160,7 +166,6 @@ int main(int argc, char** argv)
     CMemoryReportView view;
     ListingResult result;
 
-    bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
         if (run > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
@@ -184,16 +189,15 @@ int main(int argc, char** argv)
         }
         if (!output.empty()) {
             const std::string bytes = report.isText ? TextAsFileBytes(report.text) : report.bytes;
-            if (!ReplaceFileAtomically(output, bytes, error)) {
+            if (!WriteOutputFile(output, bytes, error)) {
                 WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
                 return 1;
             }
-        } else {
-            written = (report.isText ? WriteText(StandardStream::Output, report.text)
-                                     : WriteBytes(StandardStream::Output, report.bytes)) &&
-                      written;
+        } else if (!(report.isText ? WriteText(StandardStream::Output, report.text, &error)
+                                   : WriteBytes(StandardStream::Output, report.bytes, &error))) {
+            return CannotWriteStandardOutput(error);
         }
         WriteText(StandardStream::Error, L"Number of processes: " + count + L"\n");
     }
-    return written ? 0 : 1;
+    return 0;
 }

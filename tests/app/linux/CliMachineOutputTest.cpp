@@ -151,25 +151,24 @@ TEST_F(MachineCli, AnOutputFileThatCannotBeWrittenFailsAndKeepsWhatWasThere)
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
-TEST(ReplaceFileAtomically, FailureLeavesTheTargetAndNoTemporaryFile)
+TEST(WriteOutputFile, FailureLeavesTheTargetAndNoTemporaryFile)
 {
     TempDir dir;
-    // The target is a directory with something in it: the rename fails after the
-    // temporary file was written.
+    // The target is a directory with something in it: refused, as it was.
     const fs::path target = dir.Path() / "busy";
     fs::create_directories(target / "inside");
     std::string error;
-    EXPECT_FALSE(ReplaceFileAtomically(target, "new\n", error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_FALSE(WriteOutputFile(target, "new\n", error));
+    EXPECT_EQ(error, "cannot write '" + target.string() + "': Is a directory");
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
     const fs::path file = dir.Path() / "report.json";
-    ASSERT_TRUE(ReplaceFileAtomically(file, "first\n", error)) << error;
-    ASSERT_TRUE(ReplaceFileAtomically(file, "second\n", error)) << error;
+    ASSERT_TRUE(WriteOutputFile(file, "first\n", error)) << error;
+    ASSERT_TRUE(WriteOutputFile(file, "second\n", error)) << error;
     EXPECT_EQ(ReadFile(file), "second\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
-    EXPECT_FALSE(ReplaceFileAtomically(dir.Path() / "", "x", error)) << "a directory path names no file";
+    EXPECT_FALSE(WriteOutputFile(dir.Path() / "", "x", error)) << "a directory path names no file";
 }
 
 TEST(Cli, HelpNamesTheMachineFormatsAndTheOutputFile)
