@@ -15,7 +15,7 @@ packages=(
   libiptc-dev iptables
   librpm-dev rpm rpm2cpio
   xvfb xauth imagemagick
-  python3 python3-jsonschema prometheus-node-exporter
+  python3 python3-jsonschema prometheus-node-exporter prometheus
   procps util-linux
   dpkg-dev lintian desktop-file-utils file man-db groff-base bash-completion
 )

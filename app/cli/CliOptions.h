@@ -13,6 +13,9 @@ inline bool IsMachineFormat(OutputFormat format)
     return format == OutputFormat::Json || format == OutputFormat::Prometheus;
 }
 
+// The longest pause --interval takes: a day.
+constexpr double kMaxIntervalSeconds = 86400;
+
 struct CliOptions {
     int listMode = 0;    // Simple
     int enumMethod = -1; // -1: the engine's default back end

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -90,15 +91,19 @@ MachineContext MakeMachineContext(const CliOptions& cli)
 }
 
 // Colours where standard output is a terminal that can show them, unless NO_COLOR
-// says otherwise; asked for on a terminal that cannot show them, plain text. A file
-// named with --output gets none unless asked.
+// says otherwise (set and not empty, as no-color.org has it); asked for on a terminal
+// that cannot show them (TERM=dumb), plain text. A file named with --output gets none
+// unless asked.
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
-    const bool noColor = std::getenv("NO_COLOR") != nullptr;
+    const char* noColor = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    const bool dumb = term != nullptr && std::string_view(term) == "dumb";
     const bool terminal = cli.output.empty() && IsTerminal(StandardStream::Output);
-    const bool wantsColours = !noColor && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
+    const bool wantsColours =
+        (noColor == nullptr || *noColor == '\0') && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
     if (!cli.formatGiven || cli.format == OutputFormat::Ansi) {
-        if (!wantsColours || (terminal && !EnableColours())) {
+        if (!wantsColours || (terminal && (dumb || !EnableColours()))) {
             return OutputFormat::Plain;
         }
         return OutputFormat::Ansi;

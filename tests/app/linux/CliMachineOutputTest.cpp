@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -140,6 +142,44 @@ TEST_F(MachineCli, PrometheusGoesToStandardOutputOrReplacesTheOutputFile)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"kestrove.prom", "processes.txt", "services.txt", "stderr.bin",
                                                 "stdout.bin"}));
+}
+
+// promtool, from Debian's prometheus, checks an exposition as Prometheus reads it:
+// its exit status and what it printed.
+std::pair<int, std::string> PromtoolCheck(const fs::path& file)
+{
+    const std::string command = "promtool check metrics < '" + file.string() + "' 2>&1";
+    std::string printed;
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
+            printed.append(buffer, got);
+        }
+        const int end = pclose(pipe);
+        status = WIFEXITED(end) ? WEXITSTATUS(end) : -1;
+    }
+    return {status, printed};
+}
+
+// Repeated, the metrics replace the file at each listing: promtool finds one valid
+// exposition in it, where two on standard output would repeat every HELP line.
+TEST_F(MachineCli, RepeatedMetricsAreOneValidExpositionInTheOutputFile)
+{
+    const fs::path target = m_dir.Path() / "kestrove.prom";
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--format", "prometheus", "--repeat",
+                                             "2", "--interval", "0", "--output", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto [status, printed] = PromtoolCheck(target);
+    ASSERT_NE(status, 127) << "promtool is missing: scripts/deps.sh installs Debian's prometheus";
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed, "");
+
+    const CliRun shown =
+        RunCli(m_dir.Path(), {"--emulation", "--format", "prometheus", "--repeat", "2", "--interval", "0"});
+    EXPECT_EQ(shown.status, 2);
+    const auto [shownStatus, shownPrinted] = PromtoolCheck(m_dir.Path() / "stdout.bin");
+    EXPECT_EQ(shownStatus, 0) << "nothing, rather than an invalid exposition: " << shownPrinted;
 }
 
 TEST_F(MachineCli, AnOutputFileThatCannotBeWrittenFailsAndKeepsWhatWasThere)
