@@ -26,5 +26,9 @@ std::filesystem::path XdgSignatureFile();
 std::filesystem::path AppDataSignatureFile();
 
 // The tables for the sources, or nothing with one message naming the file (and the
-// line) that was refused. A refused file loads no row of any file.
-std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message);
+// line) that was refused. A refused file loads no row of any file. A row that repeats
+// one before it (the same table, fragment as it is matched, label and match kind) would
+// show its finding twice: it is left out, with a warning naming its file and line put in
+// warnings where given.
+std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message,
+                                                     std::vector<std::wstring>* warnings = nullptr);

@@ -149,10 +149,14 @@ int main(int argc, char** argv)
         sources.files.push_back(PathOfArgument(file));
     }
     std::wstring message;
-    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message);
+    std::vector<std::wstring> warnings;
+    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message, &warnings);
     if (!tables) {
         WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
         return 2;
+    }
+    for (const std::wstring& warning : warnings) {
+        WriteText(StandardStream::Error, L"kestrove-cli: " + warning + L"\n");
     }
     const CScopedSignatureTables inForce(*tables);
 

@@ -366,6 +366,44 @@ TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
     EXPECT_EQ(report, expected);
 }
 
+// A row that repeats one in force (in the same file, another file or the built-in
+// rows) would list its finding twice: it is used once, each repeat named in a warning.
+TEST_F(SignaturesCli, ARepeatedRowIsListedOnceWithAWarning)
+{
+    const fs::path file = Write("mine.tsv", "antivirus\tsshd\tMy SSH Guard\twhole\n"
+                                            "# process names are matched ignoring case\n"
+                                            "antivirus\tSSHD\tMy SSH Guard\twhole\n"
+                                            "antivirus\tclamd\tClamAV\twhole\n"
+                                            "company\tDebian OpenSSH\tOpenSSH\n"
+                                            "company\tdebian openssh\tOpenSSH\n");
+    const fs::path users = WriteUsers("antivirus\tsshd\tMy SSH Guard\twhole\n"
+                                      "# another label is another row\n"
+                                      "antivirus\tsshd\tAlso Mine\twhole\n");
+    const CliRun run = Run({"--signatures", file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
+    EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\n"
+                      "1 Service(s) from ClamAV (clamav-daemon) detected\n"
+                      "1 Service(s) from Wazuh (wazuh-agent) detected\n"
+                      "firewall process from firewalld detected\n"
+                      "firewall process from OpenSnitch detected\n"
+                      "antivirus process from ClamAV detected\n"
+                      "antivirus process from ClamAV updater detected\n"
+                      "antivirus process from CrowdStrike Falcon detected\n"
+                      "antivirus process from Wazuh detected\n"
+                      "antivirus process from My SSH Guard detected\n"
+                      "antivirus process from Also Mine detected\n"
+                      "2 processes from ClamAV Team (ClamAV) detected\n"
+                      "2 processes from Wazuh detected\n"
+                      "1 processes from Debian OpenSSH (OpenSSH) detected\n");
+    const std::string mine = file.string();
+    EXPECT_EQ(run.err, "kestrove-cli: " + mine + ":3: warning: the same row as " + mine + ":1, left out\n" +
+                           "kestrove-cli: " + mine + ":4: warning: the same row as a built-in one, left out\n" +
+                           "kestrove-cli: " + mine + ":6: warning: the same row as " + mine + ":5, left out\n" +
+                           "kestrove-cli: " + users.string() + ":1: warning: the same row as " + mine +
+                           ":1, left out\n" + "Number of processes: n.a.\n");
+}
+
 TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)
 {
     WriteUsers("antivirus\tsshd\tMy SSH Guard\twhole\n");
