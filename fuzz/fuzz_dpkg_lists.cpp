@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // dpkg's status, diversions and file lists as arbitrary text: the readers may not
-// crash, and the hash taken while scanning each line must be the hash of its text.
+// crash, the hash taken while scanning each line must be the hash of its text, and one
+// input's heap stays within the shared bound.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/linux/DpkgParsers.h"
 #include "platform/linux/PathHash.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fuzz::CHeapPeak heap;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const sys::DpkgPackage& package : sys::ParseDpkgStatus(text)) {
         if (package.name.empty() || sys::MaintainerName(package.maintainer).size() > package.maintainer.size()) {
@@ -32,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         at += length + 1;
     }
+    heap.CheckBound();
     return 0;
 }

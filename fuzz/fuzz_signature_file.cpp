@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the signature file reader: it takes a text whole or not at
-// all, and every row it takes is one a listing can use.
+// all, every row it takes is one a listing can use, and one input's heap stays within
+// the shared bound.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "recognition/Matching.h"
 #include "recognition/SignatureFile.h"
 
@@ -25,6 +27,7 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fuzz::CHeapPeak heap;
     // A copy of exactly the input's size, so reading past it is caught.
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(rows.size() == 1);
         Require(line >= 1 && line <= size + 1);
         Require(!reason.empty());
+        heap.CheckBound();
         return 0;
     }
     Require(line == 0 && reason.empty());
@@ -59,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MatchProcessName(tables, name, false, counters);
     MatchCompany(tables, name, counters);
     MatchService(tables, name, name, counters);
+    heap.CheckBound();
     return 0;
 }

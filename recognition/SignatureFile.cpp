@@ -157,6 +157,7 @@ bool ParseSignatureText(std::string_view text, std::vector<SignatureFileRow>& ro
             return;
         }
         SignatureFileRow row{};
+        row.line = number;
         std::wstring why = ParseRow(line, row);
         if (!why.empty()) {
             badLine = number;

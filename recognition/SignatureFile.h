@@ -23,6 +23,7 @@
 struct SignatureFileRow {
     SignatureTable table;
     SignatureRow row;
+    std::size_t line = 0;  // in its file, from 1
 };
 
 // A text longer than a record holds can never be matched, nor shown whole.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "recognition/SignatureSources.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include <cstdlib>
 
+#include "text/AsciiCase.h"
 #include "recognition/SignatureFile.h"
 #include "text/CodePage.h"
 
@@ -23,6 +25,24 @@ bool Absolute(const std::wstring& path)
 {
     return !path.empty() && path.front() == L'/';
 }
+
+// What makes two rows the same finding: the table, the match kind, the label and the
+// fragment as it is compared (process names and companies ignoring ASCII case).
+std::wstring RowKey(SignatureTable table, const SignatureRow& row)
+{
+    std::wstring key;
+    key += static_cast<wchar_t>(L'0' + static_cast<int>(table));
+    key += static_cast<wchar_t>(L'0' + static_cast<int>(row.kind));
+    key += std::to_wstring(row.label.size()) + L":" + row.label;
+    key += table == SignatureTable::Service ? row.fragment : sys::AsciiLower(row.fragment);
+    return key;
+}
+
+// The rows read from one file.
+struct FileRows {
+    std::filesystem::path file;
+    std::size_t end = 0;  // past its last row in the list of all rows
+};
 
 }  // namespace
 
@@ -77,10 +97,12 @@ std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sou
     }
     std::vector<SignatureFileRow> rows;
     SignatureFileOutcome outcome = SignatureFileOutcome::Read;
+    std::vector<FileRows> files;
     for (const std::filesystem::path& file : sources.files) {
         if (!ReadSignatureFile(file, rows, message, outcome)) {
             return std::nullopt;
         }
+        files.push_back({file, rows.size()});
     }
     if (sources.userFile) {
         const std::filesystem::path file = UserSignatureFile(sources.environment);
@@ -89,13 +111,40 @@ std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sou
                 return std::nullopt;
             }
             if (outcome == SignatureFileOutcome::Unreachable && warnings != nullptr) {
-                warnings->push_back(message + L" (its rows are left out)");
+                // "FILE: reason" as the reader says it, told as the warning it is here.
+                const std::wstring name = PathText(file);
+                const std::wstring reason = message.size() > name.size() + 2 ? message.substr(name.size() + 2) : message;
+                warnings->push_back(name + L": warning: cannot be read (" + reason + L"), its rows are left out");
             }
         }
         message.clear();
+        files.push_back({file, rows.size()});
     }
     CSignatureTables tables = CSignatureTables::BuiltIn();
-    for (SignatureFileRow& row : rows) {
+    // Where each row in force came from: empty for the built-in ones.
+    std::unordered_map<std::wstring, std::wstring> origins;
+    for (const SignatureTable table : {SignatureTable::Firewall, SignatureTable::Antivirus, SignatureTable::Antispyware,
+                                       SignatureTable::Company, SignatureTable::Service}) {
+        for (const SignatureRow& row : tables.Rows(table)) {
+            origins.emplace(RowKey(table, row), std::wstring());
+        }
+    }
+    auto file = files.begin();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        while (i >= file->end) {
+            ++file;
+        }
+        SignatureFileRow& row = rows[i];
+        const std::wstring place = PathText(file->file) + L":" + std::to_wstring(row.line);
+        const auto [known, added] = origins.emplace(RowKey(row.table, row.row), place);
+        if (!added) {
+            if (warnings != nullptr) {
+                warnings->push_back(place + L": warning: the same row as " +
+                                    (known->second.empty() ? std::wstring(L"a built-in one") : known->second) +
+                                    L", left out");
+            }
+            continue;
+        }
         tables.Append(row.table, std::move(row.row));
     }
     return tables;

@@ -37,6 +37,8 @@ std::filesystem::path AppDataSignatureFile(const EnvironmentLookup& environment 
 // line) that was refused. A refused file loads no row of any file. The user's own file
 // is skipped when it is not there, and, with one warning naming it, when it cannot be
 // reached (a HOME left pointing at another user's folder); a file given by name, or
-// one that is there and damaged, is refused.
+// one that is there and damaged, is refused. A row that repeats one before it (the
+// same table, fragment as it is matched, label and match kind) would show its finding
+// twice: it is left out, with a warning naming its file and line put in warnings.
 std::optional<CSignatureTables> BuildSignatureTables(const SignatureSources& sources, std::wstring& message,
                                                      std::vector<std::wstring>* warnings = nullptr);

@@ -2,8 +2,6 @@
 #include "app/cli/CliOptions.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -36,21 +34,43 @@ bool Pick(const Choice (&choices)[N], std::string_view word, int& value)
     return false;
 }
 
+// The numbers of --repeat and --interval: plain decimal digits, the same for both and
+// whatever the locale; no sign, blank, exponent or hex form. A fraction only where
+// allowed.
+bool IsPlainDecimal(std::string_view text, bool fraction)
+{
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && fraction && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 bool ParseCount(std::string_view text, int& value)
 {
+    if (!IsPlainDecimal(text, false)) {
+        return false;
+    }
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && value >= 1;
 }
 
-bool ParseSeconds(const std::string& text, double& value)
+bool ParseSeconds(std::string_view text, double& value)
 {
-    if (text.empty()) {
+    if (!IsPlainDecimal(text, true)) {
         return false;
     }
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value) && value >= 0 && value <= 86400;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return ec == std::errc() && ptr == end && value >= 0 && value <= kMaxIntervalSeconds;
 }
 
 struct Flag {
@@ -199,6 +219,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         error = "kestrove-cli: --base-tables lists with the original rows only and takes no --signatures (see --help)";
         return false;
     }
+    // Two expositions one after the other are no valid exposition; a file replaced at
+    // each listing holds one at a time.
+    if (options.format == OutputFormat::Prometheus && options.repeat > 1 && options.output.empty()) {
+        error = "kestrove-cli: --format prometheus with --repeat needs --output, which each listing replaces "
+                "(see --help)";
+        return false;
+    }
     return true;
 }
 
@@ -217,7 +244,10 @@ const char* CliUsage()
            "  --pid                show process ids\n"
            "  --parent-pid         show parent process ids\n"
            "  --no-version-info    do not read company names and file descriptions\n"
-           "  --command            show command lines instead of names\n"
+           "  --command            show command lines instead of names, as long as the system\n"
+           "                       gives them: on Linux the kernel's length (up to 128 KiB, as\n"
+           "                       ps shows), on Windows 32,766 characters; a cut one ends in\n"
+           "                       an ellipsis\n"
            "  --activity           show only processes active since the previous listing\n"
            "  --hide-system        leave out processes owned by SYSTEM (root)\n"
            "  --hide-user          leave out processes owned by the current user\n"
@@ -228,22 +258,29 @@ const char* CliUsage()
            "                       JSON Lines) or prometheus (metrics in the text exposition\n"
            "                       format, for node_exporter's textfile collector)\n"
            "  --output FILE        write each listing to FILE instead of standard output,\n"
-           "                       replacing the file at once (a temporary file beside it is\n"
-           "                       renamed over it), so readers never see half a listing\n"
+           "                       replacing the file at once (a new temporary file beside it,\n"
+           "                       with the file's mode, and owner for root, is renamed over it),\n"
+           "                       so readers never see half a listing; the file a link\n"
+           "                       names is replaced so; a device, FIFO or socket is written\n"
+           "                       straight, a directory refused\n"
            "  --emulation          read processes.txt and services.txt from the current directory\n"
            "                       (the word \"emulation\" on its own does the same)\n"
-           "  --repeat N           list N times (default 1), keeping the activity table\n"
-           "  --interval SECONDS   pause between listings (default 2)\n"
+           "  --repeat N           list N times (default 1), keeping the activity table;\n"
+           "                       with --format prometheus only together with --output\n"
+           "  --interval SECONDS   pause between listings (default 2, at most 86400 = a day;\n"
+           "                       decimals such as 0.5 allowed)\n"
            "  --signatures FILE    add the rows of a signature file after the built-in ones\n"
-           "                       (repeatable; lines of table, fragment, label and an optional\n"
-           "                       match kind, separated by tabs); the user's own file,\n"
-           "                       $XDG_CONFIG_HOME/kestrove/signatures.tsv, follows them\n"
-           "  --base-tables        recognise with the original rows only, as older builds do\n"
+           "                       (repeatable; at most 4 MiB; lines of table, fragment, label\n"
+           "                       and an optional match kind, separated by tabs); the user's\n"
+           "                       own file, $XDG_CONFIG_HOME/kestrove/signatures.tsv, follows\n"
+           "                       them; a row already in force is skipped with a warning\n"
+           "  --base-tables        recognise with the original rows only, as older builds do;\n"
+           "                       excludes --signatures\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "\n"
            "The report goes to standard output; the process count and diagnostics to standard error.\n"
            "For node_exporter's textfile collector, run for example every few minutes:\n"
            "  kestrove-cli --format prometheus --output /var/lib/prometheus/node-exporter/kestrove.prom\n"
-           "Set NO_COLOR to turn colours off.\n";
+           "NO_COLOR (not empty) turns colours off; so does TERM=dumb on a terminal.\n";
 }

@@ -13,6 +13,9 @@ inline bool IsMachineFormat(OutputFormat format)
     return format == OutputFormat::Json || format == OutputFormat::Prometheus;
 }
 
+// The longest pause --interval takes: a day.
+constexpr double kMaxIntervalSeconds = 86400;
+
 struct CliOptions {
     int listMode = 0;    // Simple
     std::string backEnd;  // --backend: a back end's name; empty: the source's default

@@ -1,58 +1,36 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli/OutputFile.h"
 
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <system_error>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 
 #include "app/cli/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A name beside the target that no other writer picks: the target's name with a
-// leading dot (textfile collectors read only *.prom, other readers skip dot files)
-// and a suffix unique to this run and write.
-fs::path TemporaryBeside(const fs::path& target)
+fs::path RandomTemporaryBeside(const fs::path& target)
 {
-    static std::atomic<unsigned> sequence{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        const auto stamp = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::seed_seq seed{device(), device(), device(), static_cast<unsigned>(stamp), static_cast<unsigned>(stamp >> 32)};
+        return std::mt19937_64(seed);
+    }();
+    char suffix[24] = {};
+    std::snprintf(suffix, sizeof(suffix), ".tmp-%016llx", static_cast<unsigned long long>(generator()));
     fs::path name = ".";
     name += target.filename().native();
-    name += ".tmp-" + std::to_string(stamp) + "-" + std::to_string(sequence.fetch_add(1));
+    name += suffix;
     return target.parent_path() / name;
 }
 
-}  // namespace
-
-bool ReplaceFileAtomically(const fs::path& target, std::string_view bytes, std::string& error)
+std::string CannotWrite(const fs::path& given, const fs::path& meant, const std::string& reason)
 {
-    if (target.filename().empty()) {
-        error = "'" + ShownPath(target) + "' names no file";
-        return false;
+    std::string message = "cannot write '" + ShownPath(given) + "'";
+    if (meant != given) {
+        message += " (the link names '" + ShownPath(meant) + "')";
     }
-    const fs::path temporary = TemporaryBeside(target);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot write '" + ShownPath(temporary) + "'";
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            error = "cannot write '" + ShownPath(temporary) + "'";
-            return false;
-        }
-    }
-    if (!RenameOver(temporary, target, error)) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return message + ": " + reason;
 }

@@ -17,12 +17,13 @@ bool EnableColours();
 
 // Writes text in the form the stream shows best: the user's code page on Linux; on
 // Windows through the console's wide-character call to a console, so every character
-// shows, and as UTF-8 to a pipe or a file. False when the write failed.
-bool WriteText(StandardStream stream, std::wstring_view text);
+// shows, and as UTF-8 to a pipe or a file. False when the write failed, with the
+// system's reason in reason where one is given.
+bool WriteText(StandardStream stream, std::wstring_view text, std::string* reason = nullptr);
 
 // The bytes text becomes in a pipe or a file: the user's code page on Linux, UTF-8 on
 // Windows.
 std::string TextAsFileBytes(std::wstring_view text);
 
-// Writes bytes unchanged, with no line-end translation.
-bool WriteBytes(StandardStream stream, std::string_view bytes);
+// Writes bytes unchanged, with no line-end translation; false as WriteText.
+bool WriteBytes(StandardStream stream, std::string_view bytes, std::string* reason = nullptr);

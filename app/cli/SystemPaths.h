@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Arguments and file names as each system has them (linux/, win32/): from the command
-// line, in messages, and the rename that puts a new file in an old one's place.
+// line and in messages.
 #pragma once
 
 #include <filesystem>
@@ -21,8 +21,3 @@ std::wstring ArgumentText(const std::string& text);
 
 // A file's name for a message, in the encoding of ProgramArguments.
 std::string ShownPath(const std::filesystem::path& path);
-
-// Puts the file from in the place of the file to, in one step: a reader that opens to
-// meanwhile finds the old file or the new one, never a mix. On failure both files are
-// as they were and error holds a one-line reason.
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);

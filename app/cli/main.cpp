@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -94,15 +95,19 @@ MachineContext MakeMachineContext(const CliOptions& cli)
 }
 
 // Colours where standard output is a terminal that can show them, unless NO_COLOR
-// says otherwise; asked for on a terminal that cannot show them, plain text. A file
-// named with --output gets none unless asked.
+// says otherwise (set and not empty, as no-color.org has it); asked for on a terminal
+// that cannot show them (TERM=dumb), plain text. A file named with --output gets none
+// unless asked.
 OutputFormat ChooseFormat(const CliOptions& cli)
 {
-    const bool noColor = std::getenv("NO_COLOR") != nullptr;
+    const char* noColor = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    const bool dumb = term != nullptr && std::string_view(term) == "dumb";
     const bool terminal = cli.output.empty() && IsTerminal(StandardStream::Output);
-    const bool wantsColours = !noColor && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
+    const bool wantsColours =
+        (noColor == nullptr || *noColor == '\0') && (cli.formatGiven ? cli.format == OutputFormat::Ansi : terminal);
     if (!cli.formatGiven || cli.format == OutputFormat::Ansi) {
-        if (!wantsColours || (terminal && !EnableColours())) {
+        if (!wantsColours || (terminal && (dumb || !EnableColours()))) {
             return OutputFormat::Plain;
         }
         return OutputFormat::Ansi;
@@ -111,10 +116,21 @@ OutputFormat ChooseFormat(const CliOptions& cli)
 }
 
 // The report to standard output: text as the stream shows text, bytes as they are.
+// After a write failed nothing more is written; Failure tells why.
 class CStandardOutput : public IReportOutput {
 public:
-    bool Text(std::wstring_view text) override { return WriteText(StandardStream::Output, text); }
-    bool Bytes(std::string_view bytes) override { return WriteBytes(StandardStream::Output, bytes); }
+    bool Text(std::wstring_view text) override
+    {
+        return m_failure.empty() && WriteText(StandardStream::Output, text, &m_failure);
+    }
+    bool Bytes(std::string_view bytes) override
+    {
+        return m_failure.empty() && WriteBytes(StandardStream::Output, bytes, &m_failure);
+    }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    std::string m_failure;
 };
 
 // The report gathered as the bytes of a file, for --output to write whole.
@@ -142,6 +158,13 @@ void WriteMessage(StandardStream stream, const std::string& message)
     WriteText(stream, ArgumentText(message + "\n"));
 }
 
+// Standard output that took nothing ends the run with status 1, and says why.
+int CannotWriteStandardOutput(const std::string& reason)
+{
+    WriteMessage(StandardStream::Error, "kestrove-cli: cannot write to standard output: " + reason);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -154,11 +177,10 @@ int main(int argc, char** argv)
         WriteMessage(StandardStream::Error, error);
         return 2;
     }
-    if (cli.help) {
-        return WriteText(StandardStream::Output, sys::CodePageToWide(CliUsage())) ? 0 : 1;
-    }
-    if (cli.version) {
-        return WriteText(StandardStream::Output, L"Kestrove Version " KESTROVE_VERSION L"\n") ? 0 : 1;
+    if (cli.help || cli.version) {
+        const std::wstring text =
+            cli.help ? sys::CodePageToWide(CliUsage()) : std::wstring(L"Kestrove Version " KESTROVE_VERSION L"\n");
+        return WriteText(StandardStream::Output, text, &error) ? 0 : CannotWriteStandardOutput(error);
     }
 
     SignatureSources sources;
@@ -174,7 +196,7 @@ int main(int argc, char** argv)
         return 2;
     }
     for (const std::wstring& warning : warnings) {
-        WriteText(StandardStream::Error, L"kestrove-cli: warning: " + warning + L"\n");
+        WriteText(StandardStream::Error, L"kestrove-cli: " + warning + L"\n");
     }
 
     const std::unique_ptr<SnapshotSource> live = MakeNativeSource();
@@ -197,7 +219,6 @@ int main(int argc, char** argv)
     const MachineContext context = MakeMachineContext(cli);
     ActivityTable activity;
 
-    bool written = true;
     for (int run = 0; run < cli.repeat; ++run) {
         if (run > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(cli.interval));
@@ -217,17 +238,20 @@ int main(int argc, char** argv)
                                                         (format == OutputFormat::Json ? "JSON" : "metrics"));
                 return 1;
             }
-            written = out.Bytes(document) && written;
+            out.Bytes(document);
         } else {
             CReportPrinter printer(format, out);
             WriteReport(listing, printer);
-            written = printer.Finish() && written;
+            printer.Finish();
         }
-        if (!output.empty() && !ReplaceFileAtomically(output, fileBytes.Gathered(), error)) {
+        if (!standardOutput.Failure().empty()) {
+            return CannotWriteStandardOutput(standardOutput.Failure());
+        }
+        if (!output.empty() && !WriteOutputFile(output, fileBytes.Gathered(), error)) {
             WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
             return 1;
         }
         WriteText(StandardStream::Error, L"Number of processes: " + listing.countText + L"\n");
     }
-    return written ? 0 : 1;
+    return 0;
 }

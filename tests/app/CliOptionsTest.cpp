@@ -156,3 +156,63 @@ TEST(CliOptions, MachineFormatsAndTheOutputFile)
     EXPECT_FALSE(ParseCliOptions({"--output="}, options, error));
     EXPECT_NE(error.find("--output"), std::string::npos);
 }
+
+namespace {
+
+// One grammar for both numbers, whatever the locale: digits, and for the interval a
+// decimal point. No blanks, signs, exponents, hex forms or words.
+TEST(CliOptions, RepeatAndIntervalTakePlainDecimalNumbersOnlyTheSameWay)
+{
+    const struct {
+        const char* value;
+        bool repeat;
+        bool interval;
+    } cases[] = {
+        {"2", true, true},        {"0", false, true},      {"0.5", false, true},   {".5", false, true},
+        {"5.", false, true},      {"86400", true, true},   {"86400.5", false, false}, {"86401", true, false},
+        {" 2", false, false},     {"2 ", false, false},    {"\t2", false, false},  {"+2", false, false},
+        {"-1", false, false},     {"0x10", false, false},  {"0x1p3", false, false}, {"1e2", false, false},
+        {"inf", false, false},    {"nan", false, false},   {"", false, false},     {".", false, false},
+        {"1,5", false, false},    {"1.2.3", false, false}, {"2147483648", false, false},
+    };
+    for (const auto& c : cases) {
+        CliOptions repeat;
+        CliOptions interval;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions({"--repeat", c.value}, repeat, error), c.repeat) << "--repeat '" << c.value << "'";
+        EXPECT_EQ(ParseCliOptions({std::string("--interval=") + c.value}, interval, error), c.interval)
+            << "--interval '" << c.value << "'";
+    }
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"--repeat", "007", "--interval", "000.250"}, options, error)) << error;
+    EXPECT_EQ(options.repeat, 7);
+    EXPECT_DOUBLE_EQ(options.interval, 0.25);
+}
+
+// Two expositions on one stream are no exposition; each listing replacing the file
+// is one at a time.
+TEST(CliOptions, PrometheusRepeatedToStandardOutputIsRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--format", "prometheus", "--repeat", "2"}, false},
+        {{"--repeat=3", "--format=prometheus"}, false},
+        {{"--format", "prometheus", "--repeat", "2", "--output", "k.prom"}, true},
+        {{"--format", "prometheus", "--repeat", "1"}, true},
+        {{"--format", "json", "--repeat", "2"}, true},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions(c.args, options, error), c.ok) << c.args[0] << " " << c.args[1];
+        if (!c.ok) {
+            EXPECT_NE(error.find("--repeat needs --output"), std::string::npos) << error;
+        }
+    }
+}
+
+}  // namespace

@@ -20,6 +20,12 @@ struct CliRun {
 // extraEnv ("NAME=value" each).
 CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
+// Runs the program as RunCli does, with its standard output going to the file or
+// device standardOutput names instead (opened as it is, not made; for reading only
+// where readOnly), or closed where that is empty; out is then empty.
+CliRun RunCliWritingTo(const fs::path& dir, const std::vector<std::string>& args, const fs::path& standardOutput,
+                       bool readOnly = false);
+
 // This test process's id, for names that no other run of the tests takes.
 unsigned long ThisProcessId();
 

@@ -220,12 +220,27 @@ TEST_F(EmulatedCli, MachineFormatsGiveTheSameBytesOnEverySystem)
     }
 }
 
-TEST_F(EmulatedCli, NoColorTurnsAnsiIntoPlain)
+// NO_COLOR counts when it holds something, as no-color.org has it; set but empty it
+// is as if unset.
+TEST_F(EmulatedCli, NoColorTurnsAnsiIntoPlainOnlyWhenNotEmpty)
 {
-    const CliRun run = RunCli(m_dir.Path(), {"emulation", "--mode=services-only", "--format=ansi"}, {"NO_COLOR=1"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-    EXPECT_NE(run.out.find("avgio: Avira\n"), std::string::npos);
+    const std::pair<const char*, bool> cases[] = {{"NO_COLOR=1", false}, {"NO_COLOR=", true}, {"NO_COLOR=0", false}};
+    for (const auto& [assignment, colours] : cases) {
+        const CliRun run = RunCli(m_dir.Path(), {"emulation", "--mode=services-only", "--format=ansi"}, {assignment});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.find('\x1b') != std::string::npos, colours) << assignment;
+        EXPECT_NE(run.out.find("avgio: Avira"), std::string::npos);
+    }
+}
+
+TEST_F(EmulatedCli, PrometheusRepeatedToStandardOutputExitsWithTwo)
+{
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--format", "prometheus", "--repeat", "2", "--interval", "0"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
+    EXPECT_EQ(run.err,
+              "kestrove-cli: --format prometheus with --repeat needs --output, which each listing replaces "
+              "(see --help)\n");
 }
 
 TEST_F(EmulatedCli, CountGoesToStandardErrorAndTheReportToStandardOutput)
@@ -274,6 +289,20 @@ TEST(Cli, HelpAndVersion)
     const CliRun version = RunCli(dir.Path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Kestrove Version 1.1.3\n");
+}
+
+// The limits a user runs into are in --help: the longest pause, the largest signature
+// file, the options that exclude each other and how much of a command line is kept.
+TEST(Cli, HelpStatesTheLimits)
+{
+    TempDir dir;
+    const CliRun help = RunCli(dir.Path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* words : {"at most 86400", "4 MiB", "excludes --signatures", "128 KiB", "32,766 characters",
+                              "ellipsis", "with --format prometheus only together with --output",
+                              "NO_COLOR (not empty)", "TERM=dumb"}) {
+        EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
 }
 
 // Signature files: the rows of --signatures and of the user's own file are used in
@@ -335,6 +364,44 @@ TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
                                  "2 processes from ClamAV Team (ClamAV) detected\n"
                                  "2 processes from Wazuh detected\n";
     EXPECT_EQ(report, expected);
+}
+
+// A row that repeats one in force (in the same file, another file or the built-in
+// rows) would list its finding twice: it is used once, each repeat named in a warning.
+TEST_F(SignaturesCli, ARepeatedRowIsListedOnceWithAWarning)
+{
+    const fs::path file = Write("mine.tsv", "antivirus\tsshd\tMy SSH Guard\twhole\n"
+                                            "# process names are matched ignoring case\n"
+                                            "antivirus\tSSHD\tMy SSH Guard\twhole\n"
+                                            "antivirus\tclamd\tClamAV\twhole\n"
+                                            "company\tDebian OpenSSH\tOpenSSH\n"
+                                            "company\tdebian openssh\tOpenSSH\n");
+    const fs::path users = WriteUsers("antivirus\tsshd\tMy SSH Guard\twhole\n"
+                                      "# another label is another row\n"
+                                      "antivirus\tsshd\tAlso Mine\twhole\n");
+    const CliRun run = Run({"--signatures", file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
+    EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\n"
+                      "1 Service(s) from ClamAV (clamav-daemon) detected\n"
+                      "1 Service(s) from Wazuh (wazuh-agent) detected\n"
+                      "firewall process from firewalld detected\n"
+                      "firewall process from OpenSnitch detected\n"
+                      "antivirus process from ClamAV detected\n"
+                      "antivirus process from ClamAV updater detected\n"
+                      "antivirus process from CrowdStrike Falcon detected\n"
+                      "antivirus process from Wazuh detected\n"
+                      "antivirus process from My SSH Guard detected\n"
+                      "antivirus process from Also Mine detected\n"
+                      "2 processes from ClamAV Team (ClamAV) detected\n"
+                      "2 processes from Wazuh detected\n"
+                      "1 processes from Debian OpenSSH (OpenSSH) detected\n");
+    const std::string mine = file.string();
+    EXPECT_EQ(run.err, "kestrove-cli: " + mine + ":3: warning: the same row as " + mine + ":1, left out\n" +
+                           "kestrove-cli: " + mine + ":4: warning: the same row as a built-in one, left out\n" +
+                           "kestrove-cli: " + mine + ":6: warning: the same row as " + mine + ":5, left out\n" +
+                           "kestrove-cli: " + users.string() + ":1: warning: the same row as " + mine +
+                           ":1, left out\n" + "Number of processes: n.a.\n");
 }
 
 TEST_F(SignaturesCli, BaseTablesListsWithTheGivenRowsOnly)

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 
 #include "text/CodePage.h"
@@ -32,14 +34,26 @@ std::string TextAsFileBytes(std::wstring_view text)
     return sys::WideToCodePage(text);
 }
 
-bool WriteText(StandardStream stream, std::wstring_view text)
+bool WriteText(StandardStream stream, std::wstring_view text, std::string* reason)
 {
-    return WriteBytes(stream, TextAsFileBytes(text));
+    return WriteBytes(stream, TextAsFileBytes(text), reason);
 }
 
-bool WriteBytes(StandardStream stream, std::string_view bytes)
+bool WriteBytes(StandardStream stream, std::string_view bytes, std::string* reason)
 {
     std::FILE* file = FileOf(stream);
+    errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fflush(file) == 0 && written;
+    int code = errno;
+    const bool flushed = std::fflush(file) == 0;
+    if (written && !flushed) {
+        code = errno;
+    }
+    if (written && flushed) {
+        return true;
+    }
+    if (reason != nullptr) {
+        *reason = code != 0 ? std::strerror(code) : "write failed";
+    }
+    return false;
 }

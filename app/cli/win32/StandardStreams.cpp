@@ -5,8 +5,11 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "app/cli/win32/SystemError.h"
 #include "platform/Types.h"
 #include "text/Utf8.h"
 
@@ -65,21 +68,47 @@ std::string TextAsFileBytes(std::wstring_view text)
     return sys::WideToUtf8(text);
 }
 
-bool WriteText(StandardStream stream, std::wstring_view text)
+bool WriteText(StandardStream stream, std::wstring_view text, std::string* reason)
 {
     const HANDLE handle = HandleOf(stream);
     if (IsConsole(handle)) {
         std::fflush(FileOf(stream));
-        return WriteConsole(handle, text);
+        if (WriteConsole(handle, text)) {
+            return true;
+        }
+        if (reason != nullptr) {
+            *reason = SystemErrorText(::GetLastError());
+        }
+        return false;
     }
-    return WriteBytes(stream, TextAsFileBytes(text));
+    return WriteBytes(stream, TextAsFileBytes(text), reason);
 }
 
-bool WriteBytes(StandardStream stream, std::string_view bytes)
+bool WriteBytes(StandardStream stream, std::string_view bytes, std::string* reason)
 {
+    // Started without the stream, a program's C runtime takes writes to it as done.
+    const HANDLE handle = HandleOf(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        if (reason != nullptr) {
+            *reason = SystemErrorText(ERROR_INVALID_HANDLE);
+        }
+        return false;
+    }
     std::FILE* file = FileOf(stream);
     // Text mode would turn every "\n" into "\r\n", the mark-up's own CR LF included.
     ::_setmode(::_fileno(file), _O_BINARY);
+    errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fflush(file) == 0 && written;
+    int code = errno;
+    const bool flushed = std::fflush(file) == 0;
+    if (written && !flushed) {
+        code = errno;
+    }
+    if (written && flushed) {
+        return true;
+    }
+    if (reason != nullptr) {
+        *reason = code != 0 ? std::strerror(code) : "write failed";
+    }
+    return false;
 }

@@ -5,27 +5,9 @@
 
 #include <shellapi.h>
 
-#include <chrono>
-#include <thread>
-
 #include "text/Utf8.h"
 
 namespace {
-
-// The system's own words for an error, on one line.
-std::string ErrorText(DWORD code)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-    ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
-        text.pop_back();
-    }
-    return text.empty() ? "error " + std::to_string(code) : sys::WideToUtf8(text);
-}
 
 std::wstring AnsiToWide(const char* text)
 {
@@ -89,30 +71,4 @@ std::wstring ArgumentText(const std::string& text)
 std::string ShownPath(const std::filesystem::path& path)
 {
     return sys::WideToUtf8(path.native());
-}
-
-// MoveFileExW renames within the folder in one step, as rename(2) does. A reader that
-// opened the old file with FILE_SHARE_DELETE keeps reading it whole; one that did not
-// (most programs) blocks the rename while it holds the file, so the rename is tried
-// again for a while before the run gives up with the old file left in place.
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)
-{
-    constexpr int kAttempts = 40;
-    constexpr auto kPause = std::chrono::milliseconds(50);
-    DWORD code = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-        code = ::GetLastError();
-        const DWORD attributes = ::GetFileAttributesW(to.c_str());
-        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
-        if (folder || !held) {
-            break;
-        }
-        std::this_thread::sleep_for(kPause);
-    }
-    error = "cannot replace '" + ShownPath(to) + "': " + ErrorText(code);
-    return false;
 }

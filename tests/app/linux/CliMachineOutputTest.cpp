@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -142,6 +144,44 @@ TEST_F(MachineCli, PrometheusGoesToStandardOutputOrReplacesTheOutputFile)
                                                 "stdout.bin"}));
 }
 
+// promtool, from Debian's prometheus, checks an exposition as Prometheus reads it:
+// its exit status and what it printed.
+std::pair<int, std::string> PromtoolCheck(const fs::path& file)
+{
+    const std::string command = "promtool check metrics < '" + file.string() + "' 2>&1";
+    std::string printed;
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
+            printed.append(buffer, got);
+        }
+        const int end = pclose(pipe);
+        status = WIFEXITED(end) ? WEXITSTATUS(end) : -1;
+    }
+    return {status, printed};
+}
+
+// Repeated, the metrics replace the file at each listing: promtool finds one valid
+// exposition in it, where two on standard output would repeat every HELP line.
+TEST_F(MachineCli, RepeatedMetricsAreOneValidExpositionInTheOutputFile)
+{
+    const fs::path target = m_dir.Path() / "kestrove.prom";
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--format", "prometheus", "--repeat",
+                                             "2", "--interval", "0", "--output", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto [status, printed] = PromtoolCheck(target);
+    ASSERT_NE(status, 127) << "promtool is missing: scripts/deps.sh installs Debian's prometheus";
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed, "");
+
+    const CliRun shown =
+        RunCli(m_dir.Path(), {"--emulation", "--format", "prometheus", "--repeat", "2", "--interval", "0"});
+    EXPECT_EQ(shown.status, 2);
+    const auto [shownStatus, shownPrinted] = PromtoolCheck(m_dir.Path() / "stdout.bin");
+    EXPECT_EQ(shownStatus, 0) << "nothing, rather than an invalid exposition: " << shownPrinted;
+}
+
 TEST_F(MachineCli, AnOutputFileThatCannotBeWrittenFailsAndKeepsWhatWasThere)
 {
     const fs::path missing = m_dir.Path() / "no-such-dir" / "kestrove.prom";
@@ -151,25 +191,24 @@ TEST_F(MachineCli, AnOutputFileThatCannotBeWrittenFailsAndKeepsWhatWasThere)
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
-TEST(ReplaceFileAtomically, FailureLeavesTheTargetAndNoTemporaryFile)
+TEST(WriteOutputFile, FailureLeavesTheTargetAndNoTemporaryFile)
 {
     TempDir dir;
-    // The target is a directory with something in it: the rename fails after the
-    // temporary file was written.
+    // The target is a directory with something in it: refused, as it was.
     const fs::path target = dir.Path() / "busy";
     fs::create_directories(target / "inside");
     std::string error;
-    EXPECT_FALSE(ReplaceFileAtomically(target, "new\n", error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_FALSE(WriteOutputFile(target, "new\n", error));
+    EXPECT_EQ(error, "cannot write '" + target.string() + "': Is a directory");
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
     const fs::path file = dir.Path() / "report.json";
-    ASSERT_TRUE(ReplaceFileAtomically(file, "first\n", error)) << error;
-    ASSERT_TRUE(ReplaceFileAtomically(file, "second\n", error)) << error;
+    ASSERT_TRUE(WriteOutputFile(file, "first\n", error)) << error;
+    ASSERT_TRUE(WriteOutputFile(file, "second\n", error)) << error;
     EXPECT_EQ(ReadFile(file), "second\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
-    EXPECT_FALSE(ReplaceFileAtomically(dir.Path() / "", "x", error)) << "a directory path names no file";
+    EXPECT_FALSE(WriteOutputFile(dir.Path() / "", "x", error)) << "a directory path names no file";
 }
 
 TEST(Cli, HelpNamesTheMachineFormatsAndTheOutputFile)

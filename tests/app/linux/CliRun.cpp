@@ -7,19 +7,26 @@
 
 #include <cstdlib>
 
-CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& args,
-              const std::vector<std::string>& extraEnv)
+namespace {
+
+// The run with its standard output to outPath, made afresh when make, opened as it is
+// (for writing, or reading only) otherwise, or closed when outPath is empty.
+CliRun Run(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+           const fs::path& outPath, bool make, bool readOnly = false)
 {
-    const std::filesystem::path outPath = dir / "stdout.bin";
-    const std::filesystem::path errPath = dir / "stderr.bin";
+    const fs::path errPath = dir / "stderr.bin";
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
         }
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int flags = make ? O_WRONLY | O_CREAT | O_TRUNC : readOnly ? O_RDONLY : O_WRONLY;
+        const int out = outPath.empty() ? -1 : open(outPath.c_str(), flags, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        if ((out < 0) != outPath.empty() || err < 0 || dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        if (outPath.empty() ? close(1) != 0 : dup2(out, 1) < 0) {
             _exit(126);
         }
         for (const std::string& assignment : extraEnv) {
@@ -39,9 +46,24 @@ CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& 
     if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         run.status = WEXITSTATUS(status);
     }
-    run.out = ReadFile(outPath);
+    if (make) {
+        run.out = ReadFile(outPath);
+    }
     run.err = ReadFile(errPath);
     return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
+{
+    return Run(dir, args, extraEnv, dir / "stdout.bin", true);
+}
+
+CliRun RunCliWritingTo(const fs::path& dir, const std::vector<std::string>& args, const fs::path& standardOutput,
+                       bool readOnly)
+{
+    return Run(dir, args, {}, standardOutput, false, readOnly);
 }
 
 unsigned long ThisProcessId()

@@ -74,6 +74,23 @@ ConsoleView RunOnConsole(const fs::path& dir, const std::wstring& arguments)
     return view;
 }
 
+// TERM as the program sees it, for a scope: unset where value is null.
+class CScopedTerm {
+public:
+    explicit CScopedTerm(const wchar_t* value) { ::SetEnvironmentVariableW(L"TERM", value); }
+    ~CScopedTerm() { ::SetEnvironmentVariableW(L"TERM", nullptr); }
+    CScopedTerm(const CScopedTerm&) = delete;
+    CScopedTerm& operator=(const CScopedTerm&) = delete;
+};
+
+void CopyFixtures(const fs::path& dir)
+{
+    for (const char* file : {"processes.txt", "services.txt"}) {
+        ASSERT_TRUE(::CopyFileW(sys::Utf8ToWide(std::string(KESTROVE_TEST_DATA) + "/reports/" + file).c_str(),
+                                (dir / file).wstring().c_str(), FALSE));
+    }
+}
+
 // Wine makes a console only where it has a display (the test command gives it one);
 // real Windows always does.
 #define SKIP_WITHOUT_CONSOLE(view)                                                   \
@@ -131,10 +148,8 @@ TEST(CliConsole, PlainTextShowsEveryCharacter)
 TEST(CliConsole, ColoursUseTheVirtualTerminalModeWhichWineShowsAsText)
 {
     TempDir dir;
-    for (const char* file : {"processes.txt", "services.txt"}) {
-        ASSERT_TRUE(::CopyFileW(sys::Utf8ToWide(std::string(KESTROVE_TEST_DATA) + "/reports/" + file).c_str(),
-                                (dir.Path() / file).wstring().c_str(), FALSE));
-    }
+    CopyFixtures(dir.Path());
+    const CScopedTerm term(nullptr);
     const ConsoleView view = RunOnConsole(dir.Path(), L"--emulation --mode services-only");
     SKIP_WITHOUT_CONSOLE(view);
     ASSERT_EQ(view.status, 0);
@@ -155,6 +170,25 @@ TEST(CliConsole, ColoursUseTheVirtualTerminalModeWhichWineShowsAsText)
     EXPECT_EQ(view.rows[2].text, L"TrueVector Internet Monitor: ZoneAlarm");
     EXPECT_NE(view.rows[0].attribute, view.rows[1].attribute);
     EXPECT_NE(view.rows[2].attribute, view.rows[1].attribute);
+}
+
+// A console in a program that shows no colours (Emacs, say) sets TERM=dumb: the
+// report is plain there, whether the colours were the default or asked for.
+TEST(CliConsole, TermDumbGetsNoColourCodes)
+{
+    TempDir dir;
+    CopyFixtures(dir.Path());
+    const CScopedTerm term(L"dumb");
+    for (const wchar_t* arguments : {L"--emulation --mode services-only", L"--emulation --mode services-only --format ansi"}) {
+        const ConsoleView view = RunOnConsole(dir.Path(), arguments);
+        SKIP_WITHOUT_CONSOLE(view);
+        ASSERT_EQ(view.status, 0);
+        ASSERT_GE(view.rows.size(), 3u);
+        for (const ConsoleRow& row : view.rows) {
+            EXPECT_EQ(row.text.find(L'\x1b'), std::wstring::npos) << sys::WideToUtf8(row.text);
+        }
+        EXPECT_EQ(view.rows[2].text, L"TrueVector Internet Monitor: ZoneAlarm");
+    }
 }
 
 }  // namespace

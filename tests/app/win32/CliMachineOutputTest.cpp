@@ -137,7 +137,7 @@ TEST_F(MachineCliOnWindows, AFileHeldByAReaderIsReplacedOnceItLetsGoOrLeftWhole)
     ASSERT_TRUE(reader.Open());
     const CliRun run = Write(target, "prometheus");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("kestrove-cli: cannot replace '" + sys::WideToUtf8(target.wstring()) + "': ", 0), 0u)
+    EXPECT_EQ(run.err.rfind("kestrove-cli: cannot write '" + sys::WideToUtf8(target.wstring()) + "': ", 0), 0u)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     reader.Release();

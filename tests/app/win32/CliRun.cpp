@@ -77,17 +77,26 @@ std::wstring Environment(const std::vector<std::string>& extraEnv)
 
 }  // namespace
 
-CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& args,
-              const std::vector<std::string>& extraEnv)
+namespace {
+
+// The run with its standard output to outPath, made afresh when make, opened as it is
+// (for writing, or reading only) otherwise, or none when outPath is empty.
+CliRun Run(const std::filesystem::path& dir, const std::vector<std::string>& args,
+           const std::vector<std::string>& extraEnv, const std::filesystem::path& outPath, bool make,
+           bool readOnly = false)
 {
     // Files of their own for every run: Wine lets an ended process hold its handles
     // for a moment longer, the previous run's files among them.
     static int s_runs = 0;
     const std::string runNumber = std::to_string(++s_runs);
-    const std::filesystem::path outPath = dir / ("stdout-" + runNumber + ".bin");
     const std::filesystem::path errPath = dir / ("stderr-" + runNumber + ".bin");
     CliRun run;
-    HANDLE out = OutputFile(outPath);
+    SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = outPath.empty() ? nullptr
+                 : make          ? OutputFile(outPath)
+                                 : ::CreateFileW(outPath.wstring().c_str(), readOnly ? GENERIC_READ : GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE err = OutputFile(errPath);
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
         const std::wstring program = sys::Utf8ToWide(KESTROVE_CLI);
@@ -118,15 +127,32 @@ CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& 
             ::CloseHandle(info.hProcess);
         }
     }
-    if (out != INVALID_HANDLE_VALUE) {
+    if (out != INVALID_HANDLE_VALUE && out != nullptr) {
         ::CloseHandle(out);
     }
     if (err != INVALID_HANDLE_VALUE) {
         ::CloseHandle(err);
     }
-    run.out = ReadFile(outPath);
+    if (make) {
+        run.out = ReadFile(outPath);
+    }
     run.err = ReadFile(errPath);
     return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const std::filesystem::path& dir, const std::vector<std::string>& args,
+              const std::vector<std::string>& extraEnv)
+{
+    static int s_outputs = 0;
+    return Run(dir, args, extraEnv, dir / ("stdout-" + std::to_string(++s_outputs) + ".bin"), true);
+}
+
+CliRun RunCliWritingTo(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       const std::filesystem::path& standardOutput, bool readOnly)
+{
+    return Run(dir, args, {}, standardOutput, false, readOnly);
 }
 
 unsigned long ThisProcessId()
