@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <compare>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "text/AsciiCase.h"
 
