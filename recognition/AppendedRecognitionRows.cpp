@@ -9,6 +9,10 @@
 // as a prefix where the kernel cuts the name at 15 characters or a product runs many
 // programs of one stem. Service rows keep case, as the given rows do, and look at the
 // display name and the short name of a service.
+//
+// Where a name matches several rows the most specific one counts (MatchRule), so a row
+// may hold another: fortfirewall.exe holds the given firewall.exe, "FireEye" the given
+// "eEye".
 #include "recognition/RecognitionTables.h"
 
 namespace {
@@ -106,6 +110,10 @@ constexpr AppendedRow kRows[] = {
     // "sophos" would also match the Windows programs above a second time.
     {T::Antivirus, L"sophos_", L"Sophos", K::Prefix},
     {T::Antivirus, L"savscand", L"Sophos", K::WholeName},
+    // Sophos Anti-Virus for Linux (/opt/sophos-av/sbin/savd) and the anti-virus plug-in
+    // of Sophos Protection for Linux (/opt/sophos-spl/plugins/av/sbin/soapd).
+    {T::Antivirus, L"savd", L"Sophos", K::WholeName},
+    {T::Antivirus, L"soapd", L"Sophos", K::WholeName},
     {T::Antivirus, L"bdsecd", L"Bitdefender GravityZone", K::WholeName},
     {T::Antivirus, L"ds_agent", L"Trend Micro Deep Security", K::WholeName},
     {T::Antivirus, L"ds_am", L"Trend Micro Deep Security", K::WholeName},
@@ -208,6 +216,11 @@ constexpr AppendedRow kRows[] = {
     {T::Service, L"OssecSvc", L"Wazuh", K::Substring},
     {T::Service, L"TinyWall", L"TinyWall", K::Substring},
     {T::Service, L"PortmasterCore", L"Portmaster", K::Substring},
+    // Display names for reports replayed without short names, where a given row would
+    // take them: "AntiVir" lies in each (Avira), and these are longer. The second also
+    // finds GDScan, shown as "GDSG Data AntiVirus Scan Service".
+    {T::Service, L"Clam AntiVirus", L"ClamAV", K::Substring},
+    {T::Service, L"G Data AntiVirus", L"G DATA", K::Substring},
     // Linux units, by their names.
     {T::Service, L"clamav-daemon", L"ClamAV", K::WholeName},
     {T::Service, L"clamav-freshclam", L"ClamAV", K::WholeName},
@@ -237,10 +250,13 @@ constexpr AppendedRow kRows[] = {
     // Trend Micro, McAfee, Kaspersky, Avira, Comodo, Symantec, F-Secure, Panda and ESET
     // are given rows already.
     {T::Company, L"CrowdStrike", L"", K::Substring},
-    {T::Company, L"Palo Alto Networks", L"Cortex XDR", K::Substring},
+    // A company's label names the company, not one of its products: Palo Alto Networks
+    // also makes the GlobalProtect VPN client, Check Point its VPN clients, and Gen
+    // Digital more than its security brands.
+    {T::Company, L"Palo Alto Networks", L"", K::Substring},
     {T::Company, L"AVAST Software", L"Avast", K::Substring},
     {T::Company, L"AVG Technologies", L"AVG", K::Substring},
-    {T::Company, L"Check Point", L"ZoneAlarm / Check Point", K::Substring},
+    {T::Company, L"Check Point", L"", K::Substring},
     {T::Company, L"Sentinel Labs", L"SentinelOne", K::Substring},
     {T::Company, L"SentinelOne", L"", K::Substring},
     {T::Company, L"Bitdefender", L"", K::Substring},
@@ -257,7 +273,7 @@ constexpr AppendedRow kRows[] = {
     {T::Company, L"Trellix", L"", K::Substring},
     {T::Company, L"FireEye", L"", K::Substring},
     {T::Company, L"NortonLifeLock", L"Norton", K::Substring},
-    {T::Company, L"Gen Digital", L"Norton, Avast, AVG", K::Substring},
+    {T::Company, L"Gen Digital", L"", K::Substring},
     {T::Company, L"Quick Heal", L"", K::Substring},
     {T::Company, L"VIPRE", L"", K::Substring},
     {T::Company, L"K7 Computing", L"", K::Substring},

@@ -2,7 +2,10 @@
 #include "recognition/Matching.h"
 
 #include <algorithm>
+#include <compare>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "text/AsciiCase.h"
 
@@ -79,18 +82,119 @@ bool ServiceNameMatches(MatchKind kind, std::wstring_view name, std::wstring_vie
     return false;
 }
 
-void MatchTable(std::wstring_view lowerName, std::wstring_view lowerBase, ProcessTable table,
-                const std::vector<SignatureRow>& rows, std::vector<std::int32_t>* counts, bool ownProcess,
-                std::vector<ProcessMatch>& matches)
+// How specific a matching row is: its fragment's length first, then its kind, a
+// whole name before a prefix before a substring.
+struct Specificity {
+    std::size_t length = 0;
+    int kind = 0;
+
+    auto operator<=>(const Specificity&) const = default;
+};
+
+Specificity SpecificityOf(std::wstring_view fragment, MatchKind kind)
 {
+    switch (kind) {
+    case MatchKind::WholeName: return {fragment.size(), 2};
+    case MatchKind::Prefix: return {fragment.size(), 1};
+    case MatchKind::Substring: return {fragment.size(), 0};
+    }
+    return {fragment.size(), 0};
+}
+
+void MatchTable(std::wstring_view lowerName, std::wstring_view lowerBase, ProcessTable table,
+                const std::vector<SignatureRow>& rows, MatchRule rule, std::vector<std::int32_t>* counts,
+                bool ownProcess, std::vector<ProcessMatch>& matches)
+{
+    const std::size_t first = matches.size();
+    Specificity best;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (MatchesIgnoringCase(rows[row].kind, lowerName, lowerBase, rows[row].fragment)) {
             matches.push_back({table, row});
-            if (!ownProcess && counts != nullptr && row < counts->size()) {
-                ++(*counts)[row];
-            }
+            best = std::max(best, SpecificityOf(rows[row].fragment, rows[row].kind));
         }
     }
+    if (rule == MatchRule::MostSpecific) {
+        const auto less = [&](const ProcessMatch& match) {
+            return SpecificityOf(rows[match.row].fragment, rows[match.row].kind) < best;
+        };
+        matches.erase(std::remove_if(matches.begin() + static_cast<std::ptrdiff_t>(first), matches.end(), less),
+                      matches.end());
+    }
+    for (std::size_t i = first; i < matches.size(); ++i) {
+        const std::size_t row = matches[i].row;
+        if (!ownProcess && counts != nullptr && row < counts->size()) {
+            ++(*counts)[row];
+        }
+    }
+}
+
+// Where a company row matches the lower-cased company: every place of a substring
+// row, the start of a prefix row, the whole text of a whole-name row.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+void SpansOf(const SignatureRow& row, std::wstring_view lowerCompany, std::vector<Span>& spans)
+{
+    spans.clear();
+    const std::wstring_view fragment = row.fragment;
+    switch (row.kind) {
+    case MatchKind::WholeName:
+        spans.push_back({0, lowerCompany.size()});
+        return;
+    case MatchKind::Prefix:
+        spans.push_back({0, fragment.size()});
+        return;
+    case MatchKind::Substring:
+        break;
+    }
+    const auto equal = [](wchar_t s, wchar_t f) { return s == sys::AsciiLower(f); };
+    for (auto from = lowerCompany.begin();;) {
+        const auto found = std::search(from, lowerCompany.end(), fragment.begin(), fragment.end(), equal);
+        if (found == lowerCompany.end() || fragment.empty()) {
+            return;
+        }
+        const auto begin = static_cast<std::size_t>(found - lowerCompany.begin());
+        spans.push_back({begin, begin + fragment.size()});
+        from = found + 1;
+    }
+}
+
+// The matching company rows that count: a row whose every place lies inside the
+// place of a longer matching row gives way to it.
+void KeepOutermostCompanies(const std::vector<SignatureRow>& rows, std::wstring_view lowerCompany,
+                            std::vector<std::size_t>& matched)
+{
+    if (matched.size() < 2) {
+        return;
+    }
+    std::vector<std::vector<Span>> spans(matched.size());
+    for (std::size_t i = 0; i < matched.size(); ++i) {
+        SpansOf(rows[matched[i]], lowerCompany, spans[i]);
+    }
+    const auto inside = [&](std::size_t i, const Span& span) {
+        for (std::size_t j = 0; j < matched.size(); ++j) {
+            if (rows[matched[j]].fragment.size() <= rows[matched[i]].fragment.size()) {
+                continue;
+            }
+            for (const Span& outer : spans[j]) {
+                if (outer.begin <= span.begin && span.end <= outer.end) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < matched.size(); ++i) {
+        const bool swallowed = !spans[i].empty() && std::all_of(spans[i].begin(), spans[i].end(),
+                                                                [&](const Span& span) { return inside(i, span); });
+        if (!swallowed) {
+            kept.push_back(matched[i]);
+        }
+    }
+    matched = std::move(kept);
 }
 
 void Count(std::vector<std::int32_t>* counts, std::size_t row)
@@ -130,11 +234,12 @@ std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::
     const std::wstring lowerName = sys::AsciiLower(name);
     const std::wstring_view lowerBase = BaseName(lowerName);
     std::vector<ProcessMatch> matches;
-    MatchTable(lowerName, lowerBase, ProcessTable::Firewall, tables.Rows(SignatureTable::Firewall),
+    const MatchRule rule = tables.Rule();
+    MatchTable(lowerName, lowerBase, ProcessTable::Firewall, tables.Rows(SignatureTable::Firewall), rule,
                counters != nullptr ? &counters->firewall : nullptr, ownProcess, matches);
-    MatchTable(lowerName, lowerBase, ProcessTable::Antivirus, tables.Rows(SignatureTable::Antivirus),
+    MatchTable(lowerName, lowerBase, ProcessTable::Antivirus, tables.Rows(SignatureTable::Antivirus), rule,
                counters != nullptr ? &counters->antivirus : nullptr, ownProcess, matches);
-    MatchTable(lowerName, lowerBase, ProcessTable::Antispyware, tables.Rows(SignatureTable::Antispyware),
+    MatchTable(lowerName, lowerBase, ProcessTable::Antispyware, tables.Rows(SignatureTable::Antispyware), rule,
                counters != nullptr ? &counters->antispyware : nullptr, ownProcess, matches);
     return matches;
 }
@@ -144,17 +249,22 @@ bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, Rec
 {
     const std::vector<SignatureRow>& rows = tables.Rows(SignatureTable::Company);
     const std::wstring lowerCompany = sys::AsciiLower(company);
-    bool any = false;
+    std::vector<std::size_t> matched;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (MatchesIgnoringCase(rows[row].kind, lowerCompany, lowerCompany, rows[row].fragment)) {
-            Count(counters != nullptr ? &counters->company : nullptr, row);
-            if (matchedRows != nullptr) {
-                matchedRows->push_back(row);
-            }
-            any = true;
+            matched.push_back(row);
         }
     }
-    return any;
+    if (tables.Rule() == MatchRule::MostSpecific) {
+        KeepOutermostCompanies(rows, lowerCompany, matched);
+    }
+    for (const std::size_t row : matched) {
+        Count(counters != nullptr ? &counters->company : nullptr, row);
+    }
+    if (matchedRows != nullptr) {
+        matchedRows->insert(matchedRows->end(), matched.begin(), matched.end());
+    }
+    return !matched.empty();
 }
 
 bool AppendedServiceRowMatches(const SignatureRow& row, std::wstring_view name, std::wstring_view serviceName)
@@ -167,27 +277,39 @@ std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::ws
 {
     const std::vector<SignatureRow>& rows = tables.Rows(SignatureTable::Service);
     const std::size_t given = std::min(rows.size(), CSignatureTables::GivenRows(SignatureTable::Service));
-    std::vector<std::int32_t>* fragments = counters != nullptr ? &counters->serviceFragment : nullptr;
-    std::vector<std::int32_t>* vendors = counters != nullptr ? &counters->serviceVendor : nullptr;
+    const bool everyMatch = tables.Rule() == MatchRule::EveryMatch;
+    // The candidates in the order of testing; the first match wins where every match
+    // would count, else the first of the most specific ones.
+    std::optional<ServiceMatch> found;
+    Specificity best;
+    const auto consider = [&](std::size_t row, ServiceColumn column, std::wstring_view fragment, MatchKind kind) {
+        const Specificity specificity = SpecificityOf(fragment, kind);
+        if (!found || specificity > best) {
+            found = ServiceMatch{row, column, rows[row].label};
+            best = specificity;
+        }
+    };
     // The given rows look at the display name only, their fragments first and then
     // their vendor labels.
-    for (std::size_t row = 0; row < given; ++row) {
+    for (std::size_t row = 0; row < given && !(everyMatch && found); ++row) {
         if (name.find(rows[row].fragment) != std::wstring_view::npos) {
-            Count(fragments, row);
-            return ServiceMatch{row, ServiceColumn::Fragment, rows[row].label};
+            consider(row, ServiceColumn::Fragment, rows[row].fragment, rows[row].kind);
         }
     }
-    for (std::size_t row = 0; row < given; ++row) {
+    for (std::size_t row = 0; row < given && !(everyMatch && found); ++row) {
         if (name.find(rows[row].label) != std::wstring_view::npos) {
-            Count(vendors, row);
-            return ServiceMatch{row, ServiceColumn::Vendor, rows[row].label};
+            consider(row, ServiceColumn::Vendor, rows[row].label, rows[row].kind);
         }
     }
-    for (std::size_t row = given; row < rows.size(); ++row) {
+    for (std::size_t row = given; row < rows.size() && !(everyMatch && found); ++row) {
         if (AppendedServiceRowMatches(rows[row], name, serviceName)) {
-            Count(fragments, row);
-            return ServiceMatch{row, ServiceColumn::Fragment, rows[row].label};
+            consider(row, ServiceColumn::Fragment, rows[row].fragment, rows[row].kind);
         }
     }
-    return std::nullopt;
+    if (found) {
+        Count(found->column == ServiceColumn::Fragment ? (counters != nullptr ? &counters->serviceFragment : nullptr)
+                                                       : (counters != nullptr ? &counters->serviceVendor : nullptr),
+              found->row);
+    }
+    return found;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Recognising security products by name with a set of tables: process names and
-// companies ignore case, service names keep it. Every match moves its row's counter
-// where counters are given.
+// companies ignore case, service names keep it. Which of several matching rows count
+// is the tables' rule (MatchRule); every row that counts moves its counter where
+// counters are given.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,9 @@ struct ProcessMatch {
 std::wstring_view ProcessMatchLabel(const CSignatureTables& tables, const ProcessMatch& match);
 
 // Tests the name against every row of the firewall, antivirus and antispyware
-// tables, in that order, without stopping at a match, and returns every matching
-// row. The own process is recognised but moves no counter.
+// tables, in that order, and returns the rows that count, in that order: every
+// matching row, or in each table its most specific ones. The own process is
+// recognised but moves no counter.
 std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::wstring_view name, bool ownProcess,
                                            RecognitionCounters* counters = nullptr);
 inline std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables, std::wstring_view name,
@@ -36,8 +38,9 @@ inline std::vector<ProcessMatch> MatchProcessName(const CSignatureTables& tables
     return MatchProcessName(tables, name, ownProcess, &counters);
 }
 
-// Tests a company text against every vendor row; counts every matching row and
-// tells whether any matched. rows, when given, receives the matching rows in order.
+// Tests a company text against every vendor row; counts the matching rows that count
+// (all, or those not lying inside a longer one's match) and tells whether any did.
+// rows, when given, receives them in order.
 bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, RecognitionCounters* counters,
                   std::vector<std::size_t>* rows = nullptr);
 inline bool MatchCompany(const CSignatureTables& tables, std::wstring_view company, RecognitionCounters& counters,
@@ -61,10 +64,10 @@ struct ServiceMatch {
     bool operator==(const ServiceMatch&) const = default;
 };
 
-// The first given row whose name fragment occurs in the display name, else the first
-// given row whose vendor label does, else the first appended row that matches the
-// display name or the short service name (empty when unknown, as in emulation mode);
-// that one row is counted in its column's array.
+// Tests the given rows' name fragments against the display name, then their vendor
+// labels, then the appended rows against the display name and the short service name
+// (empty when unknown, as in emulation mode). Returns the first match, or the first
+// of the most specific matches, and counts that one row in its column's array.
 std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,
                                          std::wstring_view serviceName, RecognitionCounters* counters = nullptr);
 inline std::optional<ServiceMatch> MatchService(const CSignatureTables& tables, std::wstring_view name,

@@ -39,6 +39,7 @@ CSignatureTables CSignatureTables::BuiltIn()
     for (const AppendedRow& row : AppendedRecognitionRows) {
         tables.Append(row.table, {std::wstring(row.fragment), std::wstring(row.label), row.kind});
     }
+    tables.SetRule(MatchRule::MostSpecific);
     return tables;
 }
 

@@ -75,9 +75,23 @@ std::ptrdiff_t Position(std::size_t found)
 // Fills a record in place, so that a refill of the list reuses the texts' storage.
 void ParseProcessLineInto(std::string_view line, std::int32_t number, EmulatedProcess& process)
 {
-    const std::ptrdiff_t open = Position(line.find('('));
+    // A parenthesised folder is part of the name, as in "C:\Program Files (x86)\App":
+    // a "(" whose ")" is followed by a path separator opens no version texts, and the
+    // ")" that closes them is looked for after that folder.
+    std::size_t from = 0;
+    std::size_t found = line.find('(');
+    while (found != std::string_view::npos) {
+        const std::size_t closing = line.find(')', found + 1);
+        if (closing == std::string_view::npos || closing + 1 >= line.size() ||
+            (line[closing + 1] != '\\' && line[closing + 1] != '/')) {
+            break;
+        }
+        from = closing + 1;
+        found = line.find('(', from);
+    }
+    const std::ptrdiff_t open = Position(found);
     const std::ptrdiff_t slash = Position(line.rfind('/'));
-    const std::ptrdiff_t close = Position(line.find(')'));
+    const std::ptrdiff_t close = Position(line.find(')', from));
 
     process.number = number;
     // The name stops before the blank in front of "("; with no "(" or "(" first it is

@@ -349,7 +349,7 @@ TEST_F(SignaturesCli, FileRowsFollowTheBuiltInOnesAndTheUsersFileComesLast)
     const CliRun run = Run({"--signatures", file.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
-    const std::string expected = "1 Service(s) from Avira (AntiVir) detected\n"
+    const std::string expected = "1 Service(s) from ClamAV (Clam AntiVirus) detected\n"
                                  "1 Service(s) from ClamAV (clamav-daemon) detected\n"
                                  "1 Service(s) from Wazuh (wazuh-agent) detected\n"
                                  "firewall process from firewalld detected\n"

@@ -93,7 +93,8 @@ ST TableOf(PT table)
 }
 
 // No row hides behind another and no product is counted twice: the sample of each
-// row matches that row alone (processes, companies), or that row first (services).
+// row comes out as that row alone, also where it holds a given row's fragment
+// (fortfirewall.exe holds firewall.exe, FireEye holds eEye).
 TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
 {
     for (const AppendedRow& row : AppendedRecognitionRows) {
@@ -102,10 +103,8 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
         RecognitionCounters counters(Tables());
         if (row.table == ST::Company) {
             EXPECT_TRUE(MatchCompany(Tables(), std::wstring(row.fragment) + L", Inc.", counters));
-            // "FireEye" holds the given row "eEye", which stays.
-            const std::size_t given = row.fragment == L"FireEye" ? 14 : expected;
             for (std::size_t r = 0; r < counters.company.size(); ++r) {
-                EXPECT_EQ(counters.company[r], r == expected || r == given ? 1 : 0) << "row " << r;
+                EXPECT_EQ(counters.company[r], r == expected ? 1 : 0) << "row " << r;
             }
         } else if (row.table == ST::Service) {
             // Whole-name rows by the unit or key name, the others by the display name.
@@ -120,14 +119,7 @@ TEST_F(AppendedRows, EachRowFindsItsOwnProductAndNoOtherRowDoes)
             EXPECT_EQ(match->vendor, row.label);
             EXPECT_EQ(counters.serviceFragment[expected], 1);
         } else {
-            auto matches = MatchProcessName(Tables(), SampleName(row), false, counters);
-            // Fort Firewall's program holds the given row "firewall.exe"; the given row
-            // stays, and the appended one names the product.
-            if (row.fragment == L"fortfirewall.exe") {
-                ASSERT_FALSE(matches.empty());
-                EXPECT_EQ(matches.front(), (ProcessMatch{PT::Firewall, 20}));
-                matches.erase(matches.begin());
-            }
+            const auto matches = MatchProcessName(Tables(), SampleName(row), false, counters);
             ASSERT_EQ(matches.size(), 1u);
             EXPECT_EQ(TableOf(matches[0].table), row.table);
             EXPECT_EQ(matches[0].row, expected);
@@ -231,8 +223,8 @@ TEST_F(AppendedRows, AppendedVendorLabelsAreNoFragments)
     }
 }
 
-// Given rows win over appended ones: a service that a given row takes is counted there
-// only, as before.
+// A given row that is the most specific match takes the service and counts it there
+// only, as before; an appended row does not count beside it.
 TEST_F(AppendedRows, GivenServiceRowsAreTestedFirst)
 {
     RecognitionCounters counters(Tables());

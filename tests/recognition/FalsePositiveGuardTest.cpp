@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // No row of today's products may match a name of a stock system: Wine's programs and
 // services, Debian 12's packages and maintainers, this kind of machine's programs and
-// systemd units, and stock Windows 10/11 (tests/data/corpus, make-corpus.sh). Where a
-// row does match, the name is the product itself or a given row that stays; each such
-// pair is listed below with its reason, and a pair no longer found must leave the list.
+// systemd units, stock Windows 10/11, and VPN clients and PC makers' utilities
+// (tests/data/corpus, make-corpus.sh). Where a row does match, the name is the product
+// itself or a given row that stays; each such pair is listed below with its reason, and
+// a pair no longer found must leave the list.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,10 +18,15 @@
 
 namespace {
 
-// The tables a listing recognises with: the given rows, then today's products.
+// The tables a listing recognises with: the given rows, then today's products; every
+// matching row counts, so that no row hides behind a more specific one.
 const CSignatureTables& Tables()
 {
-    static const CSignatureTables tables = CSignatureTables::BuiltIn();
+    static const CSignatureTables tables = [] {
+        CSignatureTables builtIn = CSignatureTables::BuiltIn();
+        builtIn.SetRule(MatchRule::EveryMatch);
+        return builtIn;
+    }();
     return tables;
 }
 
@@ -72,7 +78,7 @@ std::set<std::string> MatchesInCorpus(const CSignatureTables& tables)
     std::set<std::string> found;
 
     for (const std::wstring& name : ReadNames({"wine-programs.txt", "linux-programs.txt", "windows-programs.txt",
-                                               "debian-packages.txt"})) {
+                                               "vendor-programs.txt", "debian-packages.txt"})) {
         RecognitionCounters counters(tables);
         for (const ProcessMatch& match : MatchProcessName(tables, name, false, counters)) {
             const SignatureTable table = TableOf(match.table);
@@ -81,7 +87,8 @@ std::set<std::string> MatchesInCorpus(const CSignatureTables& tables)
     }
 
     const std::vector<SignatureRow>& companies = tables.Rows(SignatureTable::Company);
-    for (const std::wstring& name : ReadNames({"debian-maintainers.txt", "windows-companies.txt"})) {
+    for (const std::wstring& name :
+         ReadNames({"debian-maintainers.txt", "windows-companies.txt", "vendor-companies.txt"})) {
         RecognitionCounters counters(tables);
         MatchCompany(tables, name, counters);
         for (std::size_t row = 0; row < companies.size(); ++row) {
@@ -97,7 +104,8 @@ std::set<std::string> MatchesInCorpus(const CSignatureTables& tables)
     const std::vector<SignatureRow>& services = tables.Rows(SignatureTable::Service);
     const std::size_t given = CSignatureTables::GivenRows(SignatureTable::Service);
     for (const std::wstring& name : ReadNames({"wine-services.txt", "systemd-units.txt", "systemd-descriptions.txt",
-                                               "windows-services.txt", "debian-packages.txt"})) {
+                                               "windows-services.txt", "vendor-services.txt",
+                                               "debian-packages.txt"})) {
         for (std::size_t row = 0; row < services.size(); ++row) {
             const SignatureRow& r = services[row];
             const bool matches = row < given ? name.find(r.fragment) != std::wstring::npos ||
@@ -136,6 +144,10 @@ const std::set<std::string> kKnown = {
     "service nftables | nftables.service",
     "service opensnitch | opensnitch",
     "service ufw | ufw",
+    // Security vendors that also make VPN clients: their programs count for the
+    // company, whose row names the company and no product of it.
+    "company Check Point | Check Point Software Technologies Ltd.",
+    "company Palo Alto Networks | Palo Alto Networks",
 };
 
 TEST(FalsePositiveGuard, NoRowMatchesAStockNameButTheKnownOnes)

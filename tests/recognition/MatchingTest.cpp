@@ -166,14 +166,22 @@ TEST(MatchService, FirstFragmentWinsThenFirstVendorCaseKept)
 
 TEST(MatchService, RepeatedVendorLabelsCountOnlyOnTheirFirstRow)
 {
-    RecognitionCounters counters(Tables());
-    MatchService(Tables(), L"Avira", counters);
-    MatchService(Tables(), L"Norton/Symantec", counters);  // "Norton" is a fragment: row 3 of the fragments
-    MatchService(Tables(), L"Avira Guard", counters);
-    EXPECT_EQ(counters.serviceVendor[2], 2);
-    EXPECT_EQ(counters.serviceFragment[3], 1);
-    for (std::size_t row = 5; row < ServiceNameRows; ++row) {
-        EXPECT_EQ(counters.serviceVendor[row], 0);
+    // The first rule, as --base-tables lists: "Norton" is a fragment, and fragments
+    // come first. The built-in tables take the longer vendor label of the same row.
+    const CSignatureTables given = CSignatureTables::GivenOnly();
+    for (const CSignatureTables* tables : {&given, &Tables()}) {
+        const bool first = tables == &given;
+        SCOPED_TRACE(first ? "given only" : "built in");
+        RecognitionCounters counters(*tables);
+        MatchService(*tables, L"Avira", counters);
+        MatchService(*tables, L"Norton/Symantec", counters);
+        MatchService(*tables, L"Avira Guard", counters);
+        EXPECT_EQ(counters.serviceVendor[2], 2);
+        EXPECT_EQ(counters.serviceFragment[3], first ? 1 : 0);
+        EXPECT_EQ(counters.serviceVendor[3], first ? 0 : 1);
+        for (std::size_t row = 5; row < ServiceNameRows; ++row) {
+            EXPECT_EQ(counters.serviceVendor[row], 0);
+        }
     }
 }
 

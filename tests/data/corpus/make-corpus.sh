@@ -5,7 +5,10 @@
 # and systemd units of the Debian machine this runs on. The outputs are checked in, so
 # the tests never depend on what a machine has installed; run this again on a Debian 12
 # machine with Wine installed and an up-to-date package index (apt-get update) to
-# refresh them. The windows-*.txt files beside this script are kept by hand.
+# refresh them. The windows-*.txt files beside this script are kept by hand, as are the
+# vendor-*.txt files: programs, services (short and display names) and companies of
+# software that is not a security product but lives near one, VPN clients and the
+# utilities that PC makers install.
 set -euo pipefail
 cd "$(dirname "$0")"
 export LC_ALL=C

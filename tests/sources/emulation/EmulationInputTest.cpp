@@ -97,6 +97,20 @@ const ParseCase kParseCases[] = {
     {"x (a) b / c", "x", "a) b", "c"},
     {"x (/ y)", "x", "/ y)", "y"},
     {"x )(/", "x ", "/", ""},
+    // A parenthesised folder followed by a path separator belongs to the name.
+    {"C:\\Program Files (x86)\\Kaspersky Lab\\avpui.exe (AO Kaspersky Lab / Kaspersky)",
+     "C:\\Program Files (x86)\\Kaspersky Lab\\avpui.exe", "AO Kaspersky Lab", "Kaspersky"},
+    {"C:\\Program Files (x86)\\App\\app.exe", "C:\\Program Files (x86)\\App\\app.exe", "", ""},
+    {"C:\\Program Files (x86)\\Zone Labs\\vsmon.exe (Zone Labs)", "C:\\Program Files (x86)\\Zone Labs\\vsmon.exe",
+     "", ""},
+    {"D:\\Apps (old)\\Tools (x64)\\t.exe (Co / Desc)", "D:\\Apps (old)\\Tools (x64)\\t.exe", "Co", "Desc"},
+    {"/opt/My App (beta)/bin/run (The Org / Runner)", "/opt/My App (beta)/bin/run", "The Org", "Runner"},
+    {"   4 C:\\Program Files (x86)\\x.exe (A/B Corp / Tool)", "   4 C:\\Program Files (x86)\\x.exe", "A/B Corp",
+     "Tool"},
+    // Any other ")" leaves the line as it was read before.
+    {"C:\\Program Files (x86) \\odd.exe", "C:\\Program Files", "", ""},
+    {"C:\\Program Files (x86)", "C:\\Program Files", "", ""},
+    {"x (a)b\\ (Co / D)", "x", "a)b\\ (Co", "D)"},
 };
 
 TEST(ParseProcessLineTest, SplitsNameCompanyAndDescription)
