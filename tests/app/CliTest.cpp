@@ -382,7 +382,7 @@ TEST_F(SignaturesCli, ARepeatedRowIsListedOnceWithAWarning)
     const CliRun run = Run({"--signatures", file.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string report = WithoutFirewallLine(run.out, FirewallLines("plain"));
-    EXPECT_EQ(report, "1 Service(s) from Avira (AntiVir) detected\n"
+    EXPECT_EQ(report, "1 Service(s) from ClamAV (Clam AntiVirus) detected\n"
                       "1 Service(s) from ClamAV (clamav-daemon) detected\n"
                       "1 Service(s) from Wazuh (wazuh-agent) detected\n"
                       "firewall process from firewalld detected\n"

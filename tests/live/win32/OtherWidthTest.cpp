@@ -8,6 +8,15 @@
 #include "platform/win32/Win32System.h"
 #include "tests/live/win32/LiveChild.h"
 
+#ifdef KESTROVE_OTHER_WIDTH_CANNOT_RUN
+// The machine under Wine runs 64-bit programs only, and a 32-bit Windows program
+// needs Wine's 32-bit loader: the child cannot be started there.
+TEST(OtherWidth, A32BitProcessIsReadThroughIts32BitEnvironmentBlock)
+{
+    GTEST_SKIP() << "this machine runs 64-bit programs only: Wine cannot start a 32-bit child here";
+}
+#endif
+
 #ifdef KESTROVE_OTHER_WIDTH_CHILD
 
 namespace {
