@@ -94,6 +94,12 @@ Json RegisteredProducts(const std::vector<RegisteredProduct>& products)
         Json entry{{"kind", ProductKindName(product.kind)}, {"name", Text(product.displayName)}, {"on", product.on}};
         // A firewall has no definitions to be up to date.
         entry["upToDate"] = product.kind == ProductKind::Firewall ? Json(nullptr) : Json(product.upToDate);
+        if (product.realTimeProtection) {
+            entry["realTimeProtection"] = *product.realTimeProtection;
+        }
+        if (product.signatureAgeDays) {
+            entry["signatureAgeDays"] = *product.signatureAgeDays;
+        }
         list.push_back(std::move(entry));
     }
     return list;
@@ -116,6 +122,8 @@ Json Services(const Listing& listing)
         list.push_back(Json{{"name", Text(service.name)},
                             {"serviceName", TextOrNull(service.serviceName)},
                             {"processId", service.processId},
+                            {"state", ServiceStateName(service.state)},
+                            {"startType", StartTypeName(service.startType)},
                             {"recognised", std::move(recognised)},
                             {"colour", found ? "red" : "black"}});
     }
@@ -153,6 +161,19 @@ Json Process(const ProcessFacts& process, const ProcessFinding& finding, const L
         {"colour", ColourName(finding.colour)},
         {"recognised", std::move(recognised)},
     };
+    if (const Authenticity* checked = listing.AuthenticityOf(process)) {
+        Json authenticity{{"state", AuthenticityStateName(checked->state)}};
+        if (!checked->by.empty()) {
+            authenticity["by"] = Text(checked->by);
+        }
+        if (checked->source != AuthenticitySource::None) {
+            authenticity["source"] = AuthenticitySourceName(checked->source);
+        }
+        if (!checked->reason.empty()) {
+            authenticity["reason"] = Text(checked->reason);
+        }
+        entry["authenticity"] = std::move(authenticity);
+    }
     if (options.modulesMode) {
         const CModuleFilter filter(options, listing.snapshot.systemDirectory, process.name);
         Json modules = Json::array();
@@ -203,6 +224,9 @@ Json Summary(const Listing& listing)
     }
     if (listing.processFindings.empty()) {
         lines.push_back(Json{{"text", Text(kNoKnownProcessesLine)}, {"colour", ColourName(ReportColor::Black)}});
+    }
+    for (const auto& [text, colour] : TrustLines(listing)) {
+        lines.push_back(Json{{"text", Text(text)}, {"colour", ColourName(colour)}});
     }
     return Json{{"findings", std::move(findings)}, {"lines", std::move(lines)}};
 }

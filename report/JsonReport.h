@@ -9,7 +9,7 @@
 #include "report/MachineContext.h"
 
 // Raised whenever the document's layout changes in a way a reader could notice.
-inline constexpr int kJsonFormatVersion = 2;
+inline constexpr int kJsonFormatVersion = 3;
 
 // The document, without a line break; empty only if it could not be built.
 std::string WriteJsonReport(const Listing& listing, const MachineContext& context);

@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// Whose executables a listing has checked for authenticity. None is the original
+// listing, which neither checks a file nor tells of a service that does not run.
+struct CheckFiles {
+    static constexpr std::int32_t None = 0;
+    static constexpr std::int32_t Recognised = 1;  // the recognised processes' (the programs' default)
+    static constexpr std::int32_t All = 2;         // every process's (--verify)
+};
+
 // The listing modes, as the index of the mode box.
 struct ListMode {
     static constexpr std::int32_t Simple = 0;
@@ -26,6 +34,7 @@ struct ListOptions {
     int hideUser = 0;
     int hideWindows = 0;
     int hideOwn = 0;
+    std::int32_t checkFiles = CheckFiles::None;
     // The flags that follow from the mode; the dialog keeps them in step with it.
     int simple = 1;        // mode 0
     int modulesMode = 0;   // mode 3

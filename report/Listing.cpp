@@ -199,7 +199,7 @@ std::wstring CommandText(const std::wstring& commandLine, SnapshotSource* source
 Listing ListingOf(Snapshot snapshot, const ListOptions& options, const CSignatureTables& tables,
                   SnapshotSource* source)
 {
-    Listing listing{std::move(snapshot), options, {}, {}, RecognitionCounters(tables), {}, {}, {}, {}, {}};
+    Listing listing{std::move(snapshot), options, {}, {}, RecognitionCounters(tables), {}, {}, {}, {}, {}, {}};
     listing.processes.resize(listing.ProcessCount());
     if (options.showCommand && listing.snapshot.processes) {
         const std::vector<ProcessFacts>& processes = *listing.snapshot.processes;
@@ -229,6 +229,105 @@ void Recognise(Listing& listing, const CSignatureTables& tables)
 }
 
 }  // namespace
+
+const Authenticity* Listing::AuthenticityOf(const ProcessFacts& process) const
+{
+    const auto found = authenticity.find(process.name);
+    return found == authenticity.end() ? nullptr : &found->second;
+}
+
+std::wstring_view ExecutableOf(const ProcessFacts& process)
+{
+    const std::wstring_view name = process.name;
+    const bool unixPath = name.size() > 1 && name[0] == L'/';
+    const bool drivePath = name.size() > 3 && name[1] == L':' && (name[2] == L'\\' || name[2] == L'/');
+    const bool uncPath = name.size() > 2 && name[0] == L'\\' && name[1] == L'\\';
+    return unixPath || drivePath || uncPath ? name : std::wstring_view{};
+}
+
+void CheckExecutables(Listing& listing, SnapshotSource& source)
+{
+    const ListOptions& options = listing.options;
+    if (options.checkFiles == CheckFiles::None || listing.snapshot.replayed || !listing.snapshot.processes) {
+        return;
+    }
+    std::vector<std::wstring> paths;
+    const std::vector<ProcessFacts>& processes = *listing.snapshot.processes;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const ProcessFinding& finding = listing.processes[i];
+        // The program's own process is recognised only to try the rows out.
+        if (!finding.shown || (options.checkFiles == CheckFiles::Recognised && (!finding.matched || finding.own))) {
+            continue;
+        }
+        const auto [entry, added] = listing.authenticity.emplace(processes[i].name, Authenticity{});
+        if (!added) {
+            continue;
+        }
+        const std::wstring_view path = ExecutableOf(processes[i]);
+        if (path.empty()) {
+            // The system named the process but not its file (an executable the account
+            // may not see): there is nothing to check.
+            entry->second.reason = L"could not be checked: its file is not known";
+        } else {
+            paths.emplace_back(path);
+        }
+    }
+    if (paths.empty()) {
+        return;
+    }
+    const std::vector<Authenticity> verdicts = source.CheckFiles(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        listing.authenticity[paths[i]] = i < verdicts.size() ? verdicts[i] : Authenticity{};
+    }
+}
+
+std::wstring_view ProductLabelOf(const ProcessFinding& finding)
+{
+    for (const ProcessRecognition& match : finding.recognised) {
+        if (match.table != SignatureTable::Company && match.table != SignatureTable::Service) {
+            return match.label;
+        }
+    }
+    for (const ProcessRecognition& match : finding.recognised) {
+        if (match.table == SignatureTable::Company) {
+            return match.label.empty() ? std::wstring_view(match.fragment) : std::wstring_view(match.label);
+        }
+    }
+    return {};
+}
+
+std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& listing)
+{
+    std::vector<std::pair<std::wstring, ReportColor>> lines;
+    if (listing.options.checkFiles == CheckFiles::None || listing.snapshot.replayed) {
+        return lines;
+    }
+    if (listing.snapshot.processes) {
+        const std::vector<ProcessFacts>& processes = *listing.snapshot.processes;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            const ProcessFinding& finding = listing.processes[i];
+            const Authenticity* checked = listing.AuthenticityOf(processes[i]);
+            if (!finding.shown || !finding.matched || finding.own || checked == nullptr ||
+                checked->state == AuthenticityState::Verified) {
+                continue;
+            }
+            std::wstring line = L"Not verified: " + processes[i].name + L" (";
+            line.append(ProductLabelOf(finding)).append(L"): ").append(checked->reason);
+            lines.emplace_back(std::move(line), ReportColor::Orange);
+        }
+    }
+    if (listing.snapshot.services) {
+        const ServiceList& services = *listing.snapshot.services;
+        for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
+            const ServiceState state = services[i].state;
+            if (listing.services[i] && state != ServiceState::Running && state != ServiceState::Unknown) {
+                lines.emplace_back(L"Not running: " + services[i].name + L" (" + listing.services[i]->label + L")",
+                                   ReportColor::Orange);
+            }
+        }
+    }
+    return lines;
+}
 
 Listing RecogniseSnapshot(Snapshot snapshot, const ListOptions& options, const CSignatureTables& tables)
 {
@@ -286,5 +385,6 @@ Listing MakeListing(const ListOptions& options, std::wstring_view userName, Snap
     Listing listing = ListingOf(std::move(snapshot), options, tables, &source);
     Recognise(listing, tables);
     FilterListing(listing, tables, activity);
+    CheckExecutables(listing, source);
     return listing;
 }

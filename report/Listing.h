@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "recognition/Matching.h"
@@ -19,6 +20,7 @@
 #include "report/ListOptions.h"
 #include "report/ReportColor.h"
 #include "report/SummaryFinding.h"
+#include "snapshot/Authenticity.h"
 #include "snapshot/Snapshot.h"
 
 class ActivityTable;
@@ -73,8 +75,14 @@ struct Listing {
     std::optional<int> shown;
     std::optional<int> total;
     std::wstring countText;
+    // What the check of each executable found, by the process's name, which is the
+    // file's path where the system tells it (each file is checked once).
+    std::unordered_map<std::wstring, Authenticity> authenticity;
 
     std::size_t ProcessCount() const { return snapshot.processes ? snapshot.processes->size() : 0; }
+
+    // The check of a process's executable; null when it was not checked.
+    const Authenticity* AuthenticityOf(const ProcessFacts& process) const;
 };
 
 // The first three steps of a listing, on the source's system:
@@ -90,3 +98,20 @@ Listing MakeListing(const ListOptions& options, std::wstring_view userName, Snap
 // The steps on their own, for a snapshot made elsewhere (a test's, a replay's).
 Listing RecogniseSnapshot(Snapshot snapshot, const ListOptions& options, const CSignatureTables& tables);
 void FilterListing(Listing& listing, const CSignatureTables& tables, ActivityTable& activity);
+
+// Has the source check the executables of the shown processes the options name (the
+// recognised ones, or all), each file once. A replayed report checks nothing.
+void CheckExecutables(Listing& listing, SnapshotSource& source);
+
+// The file to check for a process: its name, where that is a full path.
+std::wstring_view ExecutableOf(const ProcessFacts& process);
+
+// The label a process's findings go by: its first name row's product, else the
+// company row's alias or company.
+std::wstring_view ProductLabelOf(const ProcessFinding& finding);
+
+// The Simple report's lines of trust, in its order: "Not verified: PATH (LABEL): REASON"
+// for each shown, recognised process whose file is not verified, then "Not running:
+// NAME (LABEL)" for each recognised service that is known not to run. None in the
+// original listing (CheckFiles::None) and none for a replay, where nothing is known.
+std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& listing);

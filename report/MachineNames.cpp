@@ -67,6 +67,55 @@ const char* ProductKindName(ProductKind kind)
     return "antivirus";
 }
 
+const char* AuthenticityStateName(AuthenticityState state)
+{
+    switch (state) {
+    case AuthenticityState::Verified: return "verified";
+    case AuthenticityState::Tampered: return "tampered";
+    case AuthenticityState::Unverified: return "unverified";
+    case AuthenticityState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+const char* AuthenticitySourceName(AuthenticitySource source)
+{
+    switch (source) {
+    case AuthenticitySource::None: return "none";
+    case AuthenticitySource::Authenticode: return "authenticode";
+    case AuthenticitySource::Catalog: return "catalog";
+    case AuthenticitySource::Package: return "package";
+    }
+    return "none";
+}
+
+const char* ServiceStateName(ServiceState state)
+{
+    switch (state) {
+    case ServiceState::Running: return "running";
+    case ServiceState::Stopped: return "stopped";
+    case ServiceState::Starting: return "starting";
+    case ServiceState::Stopping: return "stopping";
+    case ServiceState::Paused: return "paused";
+    case ServiceState::Failed: return "failed";
+    case ServiceState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+const char* StartTypeName(StartType type)
+{
+    switch (type) {
+    case StartType::Automatic: return "automatic";
+    case StartType::Manual: return "manual";
+    case StartType::Disabled: return "disabled";
+    case StartType::Boot: return "boot";
+    case StartType::System: return "system";
+    case StartType::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
 std::string Rfc3339Utc(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;

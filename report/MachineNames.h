@@ -9,7 +9,9 @@
 
 #include "recognition/Matching.h"
 #include "recognition/RecognitionTables.h"
+#include "snapshot/Authenticity.h"
 #include "snapshot/RegisteredProduct.h"
+#include "snapshot/ServiceEntry.h"
 #include "report/ReportColor.h"
 
 // "simple", "processes", "services", "modules", "services-only" (the command line's
@@ -22,6 +24,14 @@ const char* KindName(SignatureTable table);
 const char* ColumnName(ServiceColumn column);  // "fragment", "vendor"
 const char* MatchKindName(MatchKind kind);     // "substring", "whole", "prefix"
 const char* ProductKindName(ProductKind kind);
+// "verified", "tampered", "unverified", "unknown".
+const char* AuthenticityStateName(AuthenticityState state);
+// "authenticode", "catalog", "package"; "none" where no check could be made.
+const char* AuthenticitySourceName(AuthenticitySource source);
+// "running", "stopped", "starting", "stopping", "paused", "failed", "unknown".
+const char* ServiceStateName(ServiceState state);
+// "automatic", "manual", "disabled", "boot", "system", "unknown".
+const char* StartTypeName(StartType type);
 
 // "2024-05-01T12:34:56.789Z": RFC 3339, UTC, to the millisecond.
 std::string Rfc3339Utc(std::chrono::system_clock::time_point time);

@@ -89,7 +89,7 @@ std::string HexCode(std::uint32_t code)
 // once, under the first of them.
 class CProductCounts {
 public:
-    using Key = std::tuple<std::string, std::string, std::string>;
+    using Key = std::tuple<std::string, std::string, std::string, std::string>;
     using Rank = std::pair<int, std::size_t>;  // table, row
 
     struct Found {
@@ -191,20 +191,25 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
     CFamily walked("kestrove_processes_walked", "Processes the walk found, those left out by a filter included.");
     if (snapshot.processes) {
         CProductCounts counts;
-        for (const ProcessFinding& process : listing.processes) {
+        for (std::size_t i = 0; i < listing.processes.size(); ++i) {
+            const ProcessFinding& process = listing.processes[i];
             if (!process.shown || process.own) {
                 continue;
             }
+            // A process whose file was not checked (a replay, --base-tables) is "unchecked".
+            const Authenticity* checked = listing.AuthenticityOf((*snapshot.processes)[i]);
+            const std::string authenticity = checked != nullptr ? AuthenticityStateName(checked->state) : "unchecked";
             std::vector<CProductCounts::Found> found;
             for (const ProcessRecognition& match : process.recognised) {
                 found.push_back({{KindName(match.table), PrometheusLabelValue(match.label),
-                                  PrometheusLabelValue(match.fragment)},
+                                  PrometheusLabelValue(match.fragment), authenticity},
                                  {static_cast<int>(match.table), match.row}});
             }
             counts.CountOnce(found);
         }
         for (const auto& [key, count] : counts.Counts()) {
-            processes.Add({{"kind", std::get<0>(key)}, {"label", std::get<1>(key)}, {"fragment", std::get<2>(key)}},
+            processes.Add({{"kind", std::get<0>(key)}, {"label", std::get<1>(key)}, {"fragment", std::get<2>(key)},
+                           {"authenticity", std::get<3>(key)}},
                           count);
         }
     }
@@ -217,7 +222,38 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
                      "Services and drivers recognised as a product's, by the name fragment or the vendor label "
                      "(column).");
     CFamily servicesListed("kestrove_services_listed", "Services and drivers the listing looked at.");
+    CFamily serviceStates("kestrove_recognised_service_state",
+                          "Recognised services and drivers by name, product, state and start type: how many are so "
+                          "(normally 1); state unknown where it could not be known (a replayed report).");
     if (snapshot.services && (listing.options.simple || listing.options.listMode == ListMode::ServicesOnly)) {
+        // In the services' order; two of one name, product and state make one series.
+        std::vector<Labels> order;
+        std::map<std::vector<std::string>, long long> states;
+        const ServiceList& list = *snapshot.services;
+        for (std::size_t i = 0; i < list.size() && i < listing.services.size(); ++i) {
+            if (!listing.services[i]) {
+                continue;
+            }
+            const Labels labels = {{"name", PrometheusLabelValue(list[i].name)},
+                                   {"label", PrometheusLabelValue(listing.services[i]->label)},
+                                   {"state", ServiceStateName(list[i].state)},
+                                   {"start_type", StartTypeName(list[i].startType)}};
+            std::vector<std::string> key;
+            for (const auto& [name, value] : labels) {
+                key.push_back(value);
+            }
+            if (states[key]++ == 0) {
+                order.push_back(labels);
+            }
+        }
+        for (const Labels& labels : order) {
+            std::vector<std::string> key;
+            for (const auto& [name, value] : labels) {
+                key.push_back(value);
+            }
+            serviceStates.Add(labels, states[key]);
+        }
+
         CProductCounts counts;
         for (const std::optional<ServiceRecognition>& service : listing.services) {
             if (service) {
@@ -226,7 +262,7 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
                 // (whose numbers follow the given ones').
                 const int column = match.column == ServiceColumn::Vendor ? 1 : 0;
                 counts.CountOnce({{{ColumnName(match.column), PrometheusLabelValue(match.label),
-                                    PrometheusLabelValue(match.fragment)},
+                                    PrometheusLabelValue(match.fragment), std::string()},
                                    {match.row < CSignatureTables::GivenRows(SignatureTable::Service) ? column : 2,
                                     match.row}}});
             }
@@ -240,7 +276,7 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
 
     std::string out;
     for (const CFamily* family : {&info, &time, &enabled, &error, &registeredOn, &registeredCurrent, &processes,
-                                  &services, &listed, &walked, &servicesListed}) {
+                                  &services, &serviceStates, &listed, &walked, &servicesListed}) {
         family->WriteTo(out);
     }
     return out;

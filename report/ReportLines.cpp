@@ -129,6 +129,14 @@ private:
         if (finding.own && !finding.matched && !m_options.versionInfo) {
             m_block += L" -> this program (test only)";
         }
+        if (finding.matched && !finding.own) {
+            const Authenticity* checked = m_listing.AuthenticityOf(process);
+            if (checked != nullptr && checked->state != AuthenticityState::Verified) {
+                m_block += L" [not verified: ";
+                sys::AppendShown(m_block, checked->reason);
+                m_block += L"]";
+            }
+        }
         m_block += kCrLf;
         if (m_options.modulesMode) {
             ModuleLines(process);
@@ -199,6 +207,13 @@ void WriteReport(const Listing& listing, ReportWriter& view)
         WriteFindings(view, listing.processFindings);
         if (listing.processFindings.empty()) {
             view.AppendReportText(std::wstring(kNoKnownProcessesLine) + L"\r\n", ReportColor::Black);
+        }
+        std::wstring line;
+        for (const auto& [text, colour] : TrustLines(listing)) {
+            line.clear();
+            sys::AppendShown(line, text);
+            line += kCrLf;
+            view.AppendReportText(line, colour);
         }
         return;
     }

@@ -184,6 +184,7 @@ ListOptions CKestroveTestDlg::CurrentOptions() const
     options.hideUser = m_hideUser;
     options.hideWindows = m_hideWindows;
     options.hideOwn = m_hideOwn;
+    options.checkFiles = CheckFiles::Recognised;
     options.simple = m_simple;
     options.modulesMode = m_modulesMode;
     options.servicesMode = m_servicesMode;

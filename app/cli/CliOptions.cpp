@@ -93,6 +93,7 @@ constexpr Flag kFlags[] = {
     {"--help", &CliOptions::help, true},
     {"--version", &CliOptions::version, true},
     {"--base-tables", &CliOptions::baseTables, true},
+    {"--verify", &CliOptions::verify, true},
 };
 
 // An option that takes a value; parse reads the value into the options and tells

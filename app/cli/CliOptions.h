@@ -38,6 +38,7 @@ struct CliOptions {
     bool version = false;
     std::vector<std::string> signatureFiles;  // --signatures, in order
     bool baseTables = false;                  // the given rows only
+    bool verify = false;                      // check every process's executable, not only the recognised ones
 };
 
 // Parses the arguments (without the program name). On a bad argument returns false

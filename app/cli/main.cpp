@@ -44,6 +44,8 @@ ListOptions ToListOptions(const CliOptions& cli, std::int32_t backEnd)
     options.hideUser = cli.hideUser;
     options.hideWindows = cli.hideWindows;
     options.hideOwn = cli.hideOwn;
+    // The original rows make the original listing, which checked no file.
+    options.checkFiles = cli.baseTables ? CheckFiles::None : cli.verify ? CheckFiles::All : CheckFiles::Recognised;
     options.enumMethod = backEnd;
     return options;
 }

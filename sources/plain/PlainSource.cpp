@@ -57,3 +57,24 @@ std::wstring CPlainSource::LongPathName(std::wstring_view path)
     }
     return {};
 }
+
+void CPlainSource::SetAuthenticity(std::wstring path, Authenticity authenticity)
+{
+    m_authenticity.emplace_back(std::move(path), std::move(authenticity));
+}
+
+std::vector<Authenticity> CPlainSource::CheckFiles(const std::vector<std::wstring>& paths)
+{
+    std::vector<Authenticity> verdicts;
+    for (const std::wstring& path : paths) {
+        m_checked.push_back(path);
+        Authenticity verdict{AuthenticityState::Unknown, AuthenticitySource::None, {}, L"could not be checked: no answer"};
+        for (const auto& [known, answer] : m_authenticity) {
+            if (known == path) {
+                verdict = answer;
+            }
+        }
+        verdicts.push_back(std::move(verdict));
+    }
+    return verdicts;
+}

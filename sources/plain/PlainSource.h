@@ -24,11 +24,17 @@ public:
     // What the last Collect was asked.
     const CollectRequest& LastRequest() const { return m_lastRequest; }
 
+    // What CheckFiles answers for a file (unknown for any other), and the files it was
+    // asked about, in order.
+    void SetAuthenticity(std::wstring path, Authenticity authenticity);
+    const std::vector<std::wstring>& CheckedFiles() const { return m_checked; }
+
     std::vector<BackEnd> BackEnds() override { return m_backEnds; }
     std::int32_t DefaultBackEnd() override { return m_backEnds.empty() ? 0 : m_backEnds.front().id; }
     std::wstring UserName() override { return m_userName; }
     CollectResult Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& messages) override;
     std::wstring LongPathName(std::wstring_view path) override;
+    std::vector<Authenticity> CheckFiles(const std::vector<std::wstring>& paths) override;
 
 private:
     Snapshot m_snapshot;
@@ -37,4 +43,6 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> m_longPaths;
     std::string m_messages;
     CollectRequest m_lastRequest;
+    std::vector<std::pair<std::wstring, Authenticity>> m_authenticity;
+    std::vector<std::wstring> m_checked;
 };

@@ -137,14 +137,14 @@ def main(fixtures, workdir, cli):
 
             check(value(samples, "node_textfile_scrape_error") == 0, "the exporter read the file without error")
             check(value(samples, "kestrove_recognised_processes", kind="antivirus", label="Avira",
-                        fragment="avguard.exe") == 1, "Avira's antivirus process")
+                        fragment="avguard.exe", authenticity="unchecked") == 1, "Avira's antivirus process")
             check(value(samples, "kestrove_recognised_processes", kind="antispyware",
-                        label="Microsoft Windows Defender", fragment="msascui.exe") == 1,
+                        label="Microsoft Windows Defender", fragment="msascui.exe", authenticity="unchecked") == 1,
                   "rows 2 and 4 of the antispyware table: one process")
             check(value(samples, "kestrove_recognised_processes", kind="antivirus", label='Odd "AV" \\ caf\u00e9',
-                        fragment="smss.exe") == 1, "a label with a quote, a backslash and an accent")
+                        fragment="smss.exe", authenticity="unchecked") == 1, "a label with a quote, a backslash and an accent")
             check(value(samples, "kestrove_recognised_processes", kind="company", label="AVG",
-                        fragment="GRISOFT") == 1, "a vendor by its company")
+                        fragment="GRISOFT", authenticity="unchecked") == 1, "a vendor by its company")
             check(value(samples, "kestrove_recognised_services", label="Avira", fragment="AntiVir",
                         column="fragment") == 1, "a service by its fragment")
             check(value(samples, "kestrove_recognised_services", label="Avira", fragment="Avira",

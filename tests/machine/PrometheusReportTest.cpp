@@ -109,9 +109,9 @@ TEST_F(PrometheusMetrics, ProductsCountTheProcessesTheyWereFoundOn)
 
     const auto samples = Metrics(ReportOptions(ListMode::Simple));
     const std::map<std::string, double> expected = {
-        {R"m(kestrove_recognised_processes{kind="firewall",label="this program (test only)",fragment="kestrove"})m", 1},
-        {R"m(kestrove_recognised_processes{kind="antivirus",label="Avira",fragment="avguard.exe"})m", 1},
-        {R"m(kestrove_recognised_processes{kind="antispyware",label="Microsoft Windows Defender",fragment="msascui.exe"})m",
+        {R"m(kestrove_recognised_processes{kind="firewall",label="this program (test only)",fragment="kestrove",authenticity="unchecked"})m", 1},
+        {R"m(kestrove_recognised_processes{kind="antivirus",label="Avira",fragment="avguard.exe",authenticity="unchecked"})m", 1},
+        {R"m(kestrove_recognised_processes{kind="antispyware",label="Microsoft Windows Defender",fragment="msascui.exe",authenticity="unchecked"})m",
          2},
         {R"m(kestrove_recognised_services{label="Avira",fragment="Avira",column="vendor"})m", 1},
         {"kestrove_processes_listed", 5},
@@ -155,7 +155,7 @@ TEST_F(PrometheusMetrics, LabelValuesAreEscaped)
     m_system.Processes().Add(10, L"C:\\odd.exe");
     const auto samples = Metrics(ReportOptions(ListMode::ProcessesOnly), tables);
     EXPECT_EQ(samples.count("kestrove_recognised_processes{kind=\"antivirus\",label=\"Odd \\\"AV\\\" \\\\ two\\nlines "
-                            "\xC3\xA9\",fragment=\"odd.exe\"}"),
+                            "\xC3\xA9\",fragment=\"odd.exe\",authenticity=\"unchecked\"}"),
               1u)
         << m_text;
 }

@@ -105,7 +105,7 @@ TEST_F(MachineCli, PrometheusGoesToStandardOutputOrReplacesTheOutputFile)
     const CliRun shown = RunCli(m_dir.Path(), {"--emulation", "--format", "prometheus"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("\nkestrove_recognised_processes{kind=\"antivirus\",label=\"Avira\","
-                             "fragment=\"avguard.exe\"} 1\n"),
+                             "fragment=\"avguard.exe\",authenticity=\"unchecked\"} 1\n"),
               std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("# TYPE kestrove_firewall_error gauge\n"), std::string::npos);
