@@ -33,7 +33,8 @@ offers() {
 cases=(
   "kestrove-cli --mo|--mode"
   "kestrove-cli --hide-s|--hide-system"
-  "kestrove-cli --pid --ver|--version"
+  "kestrove-cli --pid --vers|--version"
+  "kestrove-cli --pid --ver|--verify --version"
   "kestrove-cli --signatures sig-one.tsv --sig|--signatures"
   "kestrove-cli --mode s|services services-only simple"
   "kestrove-cli --mode = s|services services-only simple"
