@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/linux/DpkgParsers.h"
-#include "platform/linux/PathHash.h"
+#include "sources/linux/packages/DpkgParsers.h"
+#include "sources/linux/packages/PathHash.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

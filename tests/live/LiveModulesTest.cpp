@@ -19,10 +19,10 @@
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
-#include "platform/linux/FileDescriptor.h"
+#include "sources/linux/system/FileDescriptor.h"
 #include "platform/linux/LinuxSystem.h"
-#include "platform/linux/ProcFsParsers.h"
-#include "platform/linux/ProcFsRead.h"
+#include "sources/linux/procfs/ProcFsParsers.h"
+#include "sources/linux/procfs/ProcFsRead.h"
 #include "tests/live/LiveChildren.h"
 
 namespace fs = std::filesystem;
