@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "sources/linux/LinuxSource.h"
+
+#include <unistd.h>
+
+#include "sources/linux/procfs/ProcessWalk.h"
+#include "sources/linux/system/AccountNames.h"
+#include "sources/linux/system/LocaleCodePage.h"
+
+namespace sys {
+
+class CLinuxSource::CParts {
+public:
+    explicit CParts(const LinuxSourcePlaces& places) : walk(places.procRoot, codePage, accounts) {}
+
+    CLocaleCodePage codePage;
+    CAccountNames accounts;
+    procfs::CProcessWalk walk;
+};
+
+CLinuxSource::CLinuxSource(LinuxSourcePlaces places)
+    : m_places(std::move(places)), m_parts(std::make_unique<CParts>(m_places))
+{
+}
+
+CLinuxSource::~CLinuxSource() = default;
+
+std::vector<BackEnd> CLinuxSource::BackEnds()
+{
+    return {BackEnd{kProcFs, "procfs", L"Use procfs", true}};
+}
+
+std::wstring CLinuxSource::UserName()
+{
+    std::lock_guard lock(m_mutex);
+    std::string name;
+    return m_parts->accounts.NameOf(::geteuid(), name) ? m_parts->codePage.Decode(name) : std::wstring();
+}
+
+CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& /*messages*/)
+{
+    std::lock_guard lock(m_mutex);
+    CollectResult result;
+    std::string name;
+    snapshot.user = m_parts->accounts.NameOf(::geteuid(), name) ? m_parts->codePage.Decode(name) : std::wstring();
+    snapshot.ownProcessId = static_cast<std::uint32_t>(::getpid());
+    snapshot.backEnd = L"procfs";
+    snapshot.replayed = false;
+    snapshot.systemDirectory.clear();
+
+    if (request.processes) {
+        procfs::ProcessRequest asked;
+        asked.owner = request.owner;
+        asked.commandLine = request.commandLine;
+        asked.modules = request.modules;
+        std::vector<ProcessFacts> processes;
+        result.processes = m_parts->walk.Walk(asked, nullptr, processes);
+        snapshot.processes = std::move(processes);
+    } else {
+        snapshot.processes.reset();
+    }
+    return result;
+}
+
+}  // namespace sys
