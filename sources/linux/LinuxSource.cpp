@@ -3,19 +3,27 @@
 
 #include <unistd.h>
 
+#include "sources/linux/packages/FileTexts.h"
 #include "sources/linux/procfs/ProcessWalk.h"
 #include "sources/linux/system/AccountNames.h"
 #include "sources/linux/system/LocaleCodePage.h"
+#include "sources/linux/system/LocaleLanguage.h"
 
 namespace sys {
 
 class CLinuxSource::CParts {
 public:
-    explicit CParts(const LinuxSourcePlaces& places) : walk(places.procRoot, codePage, accounts) {}
+    explicit CParts(const LinuxSourcePlaces& places)
+        : walk(places.procRoot, codePage, accounts), owners(places.packages), texts(owners)
+    {
+    }
 
     CLocaleCodePage codePage;
     CAccountNames accounts;
     procfs::CProcessWalk walk;
+    // Read at the first file whose texts are asked for, kept for later listings.
+    CPackageOwners owners;
+    CFileTextsReader texts;
 };
 
 CLinuxSource::CLinuxSource(LinuxSourcePlaces places)
@@ -53,8 +61,13 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
         asked.owner = request.owner;
         asked.commandLine = request.commandLine;
         asked.modules = request.modules;
+        CFileTextsReader* texts = nullptr;
+        if (request.versionTexts) {
+            texts = &m_parts->texts;
+            texts->BeginListing(LanguageIdOfLocale(UserMessagesLocale()));
+        }
         std::vector<ProcessFacts> processes;
-        result.processes = m_parts->walk.Walk(asked, nullptr, processes);
+        result.processes = m_parts->walk.Walk(asked, texts, processes);
         snapshot.processes = std::move(processes);
     } else {
         snapshot.processes.reset();
