@@ -5,6 +5,7 @@
 
 #include "sources/linux/packages/FileTexts.h"
 #include "sources/linux/procfs/ProcessWalk.h"
+#include "sources/linux/services/ServiceList.h"
 #include "sources/linux/system/AccountNames.h"
 #include "sources/linux/system/LocaleCodePage.h"
 #include "sources/linux/system/LocaleLanguage.h"
@@ -55,6 +56,21 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
     snapshot.backEnd = L"procfs";
     snapshot.replayed = false;
     snapshot.systemDirectory.clear();
+
+    if (request.services) {
+        ServiceList services;
+        result.services = ReadServiceList(m_places.busAddress, m_places.modulesPath, services);
+        snapshot.services = std::move(services);
+    } else {
+        snapshot.services.reset();
+    }
+    if (request.registeredProducts) {
+        // Linux has no security centre that products register with.
+        snapshot.registeredProducts.emplace();
+        result.registeredProducts = ReadResult::Of(Outcome::NotSupported);
+    } else {
+        snapshot.registeredProducts.reset();
+    }
 
     if (request.processes) {
         procfs::ProcessRequest asked;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A private D-Bus daemon for one test, and a stand-in for systemd on it that answers
-// the manager's ListUnits and the units' MainPID as a real one would.
+// the manager's ListUnits, the services' MainPID and the units' UnitFileState as a real
+// one would.
 #pragma once
 
 #include <sys/types.h>
@@ -44,6 +45,7 @@ public:
         std::string activeState;
         std::uint32_t mainPid = 0;
         bool exported = true;  // whether the unit object answers at its path
+        std::string unitFileState{};
     };
 
     CSystemdStandIn(const std::string& address, std::vector<Unit> units);

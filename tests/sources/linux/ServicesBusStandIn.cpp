@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "ServicesBusStandIn.h"
+#include "tests/sources/linux/ServicesBusStandIn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 extern char** environ;
 
@@ -76,6 +77,12 @@ int GetMainPid(sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     return sd_bus_message_append(reply, "u", at.standIn->Units()[at.index].mainPid);
 }
 
+int GetUnitFileState(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* slot, sd_bus_error*)
+{
+    auto& at = *static_cast<UnitSlot*>(slot);
+    return sd_bus_message_append(reply, "s", at.standIn->Units()[at.index].unitFileState.c_str());
+}
+
 const sd_bus_vtable kManager[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("ListUnits", "", "a(ssssssouso)", ListUnits, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -85,6 +92,12 @@ const sd_bus_vtable kManager[] = {
 const sd_bus_vtable kService[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("MainPID", "u", GetMainPid, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable kUnit[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("UnitFileState", "s", GetUnitFileState, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_VTABLE_END,
 };
 
@@ -166,16 +179,18 @@ CSystemdStandIn::CSystemdStandIn(const std::string& address, std::vector<Unit> u
         if (!m_units[i].exported) {
             continue;
         }
-        // Freed with its bus slot, through the destroy callback.
-        auto* slot = new UnitSlot{this, i};
-        sd_bus_slot* made = nullptr;
-        if (sd_bus_add_object_vtable(m_bus, &made, m_paths[i].c_str(), "org.freedesktop.systemd1.Service", kService,
-                                     slot) < 0) {
-            delete slot;
-            return;
+        for (const auto& [interface, table] : {std::pair{"org.freedesktop.systemd1.Service", kService},
+                                               std::pair{"org.freedesktop.systemd1.Unit", kUnit}}) {
+            // Freed with its bus slot, through the destroy callback.
+            auto* slot = new UnitSlot{this, i};
+            sd_bus_slot* made = nullptr;
+            if (sd_bus_add_object_vtable(m_bus, &made, m_paths[i].c_str(), interface, table, slot) < 0) {
+                delete slot;
+                return;
+            }
+            sd_bus_slot_set_destroy_callback(made, [](void* data) { delete static_cast<UnitSlot*>(data); });
+            m_slots.push_back(made);
         }
-        sd_bus_slot_set_destroy_callback(made, [](void* data) { delete static_cast<UnitSlot*>(data); });
-        m_slots.push_back(made);
     }
     if (sd_bus_request_name(m_bus, "org.freedesktop.systemd1", 0) < 0) {
         return;
