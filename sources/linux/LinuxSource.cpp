@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <ostream>
+
+#include "sources/linux/firewall/FirewallCheck.h"
 #include "sources/linux/packages/FileTexts.h"
 #include "sources/linux/procfs/ProcessWalk.h"
 #include "sources/linux/services/ServiceList.h"
@@ -46,7 +49,7 @@ std::wstring CLinuxSource::UserName()
     return m_parts->accounts.NameOf(::geteuid(), name) ? m_parts->codePage.Decode(name) : std::wstring();
 }
 
-CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& /*messages*/)
+CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& messages)
 {
     std::lock_guard lock(m_mutex);
     CollectResult result;
@@ -56,6 +59,13 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
     snapshot.backEnd = L"procfs";
     snapshot.replayed = false;
     snapshot.systemDirectory.clear();
+
+    std::string failure;
+    snapshot.firewall = CheckFirewall(m_places.nftables ? m_places.nftables : ReadNftRuleset,
+                                      m_places.legacyFilter ? m_places.legacyFilter : ReadLegacyFilter, failure);
+    if (!failure.empty()) {
+        messages << "kestrove: " << failure << '\n' << std::flush;
+    }
 
     if (request.services) {
         ServiceList services;
