@@ -12,6 +12,7 @@
 #include "sources/linux/system/AccountNames.h"
 #include "sources/linux/system/LocaleCodePage.h"
 #include "sources/linux/system/LocaleLanguage.h"
+#include "sources/linux/system/OsRelease.h"
 
 namespace sys {
 
@@ -53,6 +54,8 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
 {
     std::lock_guard lock(m_mutex);
     CollectResult result;
+    snapshot.system = SystemFacts{};
+    snapshot.system.kernel = ReadKernelRelease(m_places.osRelease);
     std::string name;
     snapshot.user = m_parts->accounts.NameOf(::geteuid(), name) ? m_parts->codePage.Decode(name) : std::wstring();
     snapshot.ownProcessId = static_cast<std::uint32_t>(::getpid());
