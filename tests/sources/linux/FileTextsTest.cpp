@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -117,6 +119,58 @@ TEST_F(FileTexts, EachFileIsReadOnceInAListing)
     EXPECT_EQ(Describe(reader.TextsOf(path)), "Example Corp / Example tool");
     reader.BeginListing(0x0409);
     EXPECT_EQ(Describe(reader.TextsOf(path)), "Beispiel GmbH / Firewall");
+}
+
+TEST_F(FileTexts, OnlyARegularFileThatWasReadCanTakeItsPackagesTexts)
+{
+    const std::vector<std::uint8_t> english = [] {
+        std::ifstream in(kPe / "english.exe", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    std::ofstream(m_bin / "truncated.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(english.data()), 3600);
+    ASSERT_EQ(::mkfifo((m_bin / "pipe").c_str(), 0600), 0);
+    std::string list = ReadText(m_admin / "info" / "kesl.list");
+    for (const char* name : {"truncated.exe", "pipe"}) {
+        list += (m_bin / name).string() + "\n";
+    }
+    WriteText(m_admin / "info" / "kesl.list", list);
+    CPackageOwners owners(Sources());
+    CFileTextsReader reader(owners);
+    reader.BeginListing(0x0409);
+    // A PE file cut before its resources is read, and holds none: its package's.
+    EXPECT_EQ(Describe(reader.TextsOf(Path("truncated.exe"))), "Kaspersky Lab / Kaspersky Endpoint Security for Linux");
+    // A pipe is no file to read (and is not waited on for a writer), a path below a
+    // file leads nowhere.
+    EXPECT_EQ(Describe(reader.TextsOf(Path("pipe"))), "-");
+    EXPECT_EQ(Describe(reader.TextsOf(Path("scanner") + "/below")), "-");
+}
+
+TEST_F(FileTexts, AFileTheUserMayNotReadHasNoTextsThoughAPackageOwnsIt)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    }
+    fs::permissions(m_bin / "scanner", fs::perms::none);
+    CPackageOwners owners(Sources());
+    CFileTextsReader reader(owners);
+    reader.BeginListing(0x0409);
+    EXPECT_EQ(Describe(reader.TextsOf(Path("scanner"))), "-");
+}
+
+TEST_F(FileTexts, NonAsciiPathsAndLargeSparseFiles)
+{
+    const fs::path copy = m_bin / "Pr\xC3\xBC" "fung \xE6\x97\xA5\xE6\x9C\xAC.exe";
+    fs::copy_file(kPe / "english.exe", copy);
+    // A gigabyte of holes after the image: only the headers and the resource are read.
+    const fs::path large = m_bin / "large.dll";
+    fs::copy_file(kPe / "neutral.dll", large);
+    fs::resize_file(large, std::uintmax_t{1} << 30);
+    CPackageOwners owners(PackageSources::None());
+    CFileTextsReader reader(owners);
+    reader.BeginListing(0x0409);
+    EXPECT_EQ(Describe(reader.TextsOf(copy.string())), "Example Corp / Example tool");
+    EXPECT_EQ(Describe(reader.TextsOf(large.string())), "Example Corp / Scanner library");
 }
 
 TEST(FileTextsRpm, VendorElsePackagerAndSummaryOfTheOwningRpmPackage)
