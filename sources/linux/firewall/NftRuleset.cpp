@@ -2,13 +2,20 @@
 #include "sources/linux/firewall/NftRuleset.h"
 
 #include <linux/capability.h>
+#include <linux/netfilter/nf_tables.h>
+#include <linux/netfilter/nfnetlink.h>
+#include <linux/netlink.h>
 #include <nftables/libnftables.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string_view>
+
+#include "sources/linux/system/FileDescriptor.h"
 
 #include "sources/linux/system/SharedLibrary.h"
 
@@ -38,6 +45,56 @@ std::string FirstLine(std::string_view message)
 
 }  // namespace
 
+std::optional<bool> NftablesHoldsTables()
+{
+    const CFileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_NETFILTER));
+    if (!socket.Valid()) {
+        return std::nullopt;
+    }
+    struct Request {
+        nlmsghdr header;
+        nfgenmsg message;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = (NFNL_SUBSYS_NFTABLES << 8) | NFT_MSG_GETTABLE;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.message.nfgen_family = AF_UNSPEC;
+    request.message.version = NFNETLINK_V0;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(socket.Get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
+        return std::nullopt;
+    }
+    alignas(nlmsghdr) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::recv(socket.Get(), buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        auto left = static_cast<unsigned>(got);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
+             header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_seq != request.header.nlmsg_seq) {
+                continue;
+            }
+            if (header->nlmsg_type == NLMSG_DONE) {
+                return false;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                return std::nullopt;
+            }
+            if (header->nlmsg_type == ((NFNL_SUBSYS_NFTABLES << 8) | NFT_MSG_NEWTABLE)) {
+                return true;  // one is enough; the rest of the dump goes with the socket
+            }
+        }
+    }
+}
+
 // The library would tell too, but it also writes its own complaint to standard error.
 bool MayAdministerNetwork()
 {
@@ -55,6 +112,12 @@ RulesetRead ReadNftRuleset()
     if (!MayAdministerNetwork()) {
         read.outcome = RulesetRead::Outcome::AccessDenied;
         read.errorNumber = EPERM;
+        return read;
+    }
+    // Without tables there is nothing to filter, and no need of the library to say so.
+    if (const std::optional<bool> tables = NftablesHoldsTables(); tables && !*tables) {
+        read.outcome = RulesetRead::Outcome::Read;
+        read.json = R"({"nftables": []})";
         return read;
     }
     const NftablesCalls* const nft = Nftables();

@@ -3,6 +3,7 @@
 // the first read, SharedLibrary.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,13 @@ struct RulesetRead {
 
 // The calling thread's network namespace's ruleset, in JSON.
 RulesetRead ReadNftRuleset();
+
+// Whether nftables holds any table in the calling thread's network namespace, asked of
+// the kernel with one dump of its tables: a namespace without tables filters nothing,
+// and saying so needs neither libnftables nor the libraries it brings (some
+// milliseconds of every listing). Nothing when the kernel does not answer plainly;
+// the library then reads the ruleset and tells what went wrong.
+std::optional<bool> NftablesHoldsTables();
 
 // Whether the calling thread may read the packet filter's tables (CAP_NET_ADMIN).
 bool MayAdministerNetwork();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -255,6 +256,36 @@ TEST_F(LinuxSourceFirewallKernel, WithoutCapNetAdminTheRulesetIsRefusedAndTheUse
     EXPECT_EQ(outcome.verdict.errorNumber, EPERM);
     EXPECT_EQ(outcome.messages, "kestrove: cannot read the nftables ruleset: Operation not permitted (reading it "
                                 "needs root or CAP_NET_ADMIN)\n");
+}
+
+// Without tables the ruleset is told without the library: the kernel's own list of
+// tables says whether there is anything to read.
+TEST_F(LinuxSourceFirewallKernel, TheKernelTellsWhetherNftablesHoldsAnyTable)
+{
+    struct Seen {
+        std::string failure;
+        std::optional<bool> before;
+        std::optional<bool> after;
+        sys::RulesetRead::Outcome outcome = sys::RulesetRead::Outcome::Failed;
+    } seen;
+    std::thread worker([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            seen.failure = "skip";
+            return;
+        }
+        seen.before = sys::NftablesHoldsTables();
+        seen.outcome = sys::ReadNftRuleset().outcome;
+        seen.failure = Apply("table ip quiet {\n}\n");
+        seen.after = sys::NftablesHoldsTables();
+    });
+    worker.join();
+    if (seen.failure == "skip") {
+        GTEST_SKIP() << "no network namespace";
+    }
+    ASSERT_EQ(seen.failure, "");
+    EXPECT_EQ(seen.before, false);
+    EXPECT_EQ(seen.outcome, sys::RulesetRead::Outcome::Read);
+    EXPECT_EQ(seen.after, true);
 }
 
 // A process in a user namespace of its own holds CAP_NET_ADMIN there, but the network
