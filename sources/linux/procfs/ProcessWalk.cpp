@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "sources/linux/system/DirectoryStream.h"
@@ -86,7 +87,8 @@ CProcessWalk::CProcessWalk(std::string procRoot, CLocaleCodePage& codePage, CAcc
 void CProcessWalk::ReadBootTime()
 {
     std::uint64_t bootSeconds = 0;
-    if (ReadFileAt(m_procFd.Get(), "stat", m_buffer) == ProcResult::Ok && ParseBootTime(m_buffer, bootSeconds)) {
+    if (ReadFileAt(m_procFd.Get(), "stat", m_buffer) == ProcResult::Ok && ParseBootTime(m_buffer, bootSeconds) &&
+        bootSeconds < (UINT64_MAX - kEpochOffset) / kHundredNsPerSecond) {
         m_bootTime100ns = kEpochOffset + bootSeconds * kHundredNsPerSecond;
         return;
     }
@@ -106,8 +108,14 @@ void CProcessWalk::ReadBootTime()
 
 std::uint64_t CProcessWalk::ToFileTime(std::uint64_t ticks, std::uint64_t offset) const
 {
-    return offset + ticks / m_ticksPerSecond * kHundredNsPerSecond +
-           ticks % m_ticksPerSecond * kHundredNsPerSecond / m_ticksPerSecond;
+    // A count no kernel gives stays the largest time rather than wrapping to a small one.
+    std::uint64_t value = 0;
+    if (__builtin_mul_overflow(ticks / m_ticksPerSecond, kHundredNsPerSecond, &value) ||
+        __builtin_add_overflow(value, ticks % m_ticksPerSecond * kHundredNsPerSecond / m_ticksPerSecond, &value) ||
+        __builtin_add_overflow(value, offset, &value)) {
+        return UINT64_MAX;
+    }
+    return value;
 }
 
 std::uint64_t CProcessWalk::CreationTime(std::uint64_t ticks) const

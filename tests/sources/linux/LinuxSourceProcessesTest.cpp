@@ -224,6 +224,18 @@ TEST_F(LinuxSourceProcesses, AProcessThatEndsAfterItsStatIsKeptWithWhatWasRead)
     EXPECT_EQ(init->modulesRead, Outcome::Gone);
 }
 
+TEST_F(LinuxSourceProcesses, TimesNoKernelGivesDoNotWrapAroundToUnknown)
+{
+    m_tree.Write("500/stat", "500 (odd) S 1 1 1 0 -1 4194560 0 0 0 0 18446744073709551615 7 0 0 20 0 1 0 "
+                             "18446744073709551615 0 0 0\n");
+    m_tree.Write("500/status", Status(0, true, 8, 8));
+    const std::vector<ProcessFacts> processes = Collect({});
+    const ProcessFacts* odd = Find(processes, 500);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->creationTime, UINT64_MAX);
+    EXPECT_EQ(odd->userTime, UINT64_MAX);
+}
+
 TEST_F(LinuxSourceProcesses, ALongCommandLineIsKeptUpToTheMostAndTheCutIsMarked)
 {
     // Longer than ps's 128 KiB, kept whole.
