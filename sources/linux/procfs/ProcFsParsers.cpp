@@ -323,10 +323,12 @@ std::string SnapshotName(const ProcStat& stat, bool executableKnown, std::string
         return "[" + stat.comm + "]";
     }
     const std::string_view first = BaseName(FirstArgument(rawCommandLine));
-    if (!stat.comm.empty() && first.starts_with(stat.comm)) {
+    if (!first.empty() && first.starts_with(stat.comm)) {
         return std::string(first);
     }
-    return stat.comm;
+    // Nothing else to name it by (a process that set its comm to nothing): the
+    // brackets of a process without arguments, never an empty name.
+    return stat.comm.empty() ? "[]" : stat.comm;
 }
 
 bool ParseProcessId(std::string_view name, std::uint32_t& pid)

@@ -80,7 +80,9 @@ std::string_view BaseName(std::string_view path);
 // The name a process snapshot shows. A kernel thread is "[comm]", as ps shows it. A
 // process whose executable is known gets the executable's base name. Otherwise the
 // base name of its first argument when the (possibly cut) comm begins it, else comm;
-// a process with no arguments at all (a zombie) is "[comm]" too.
+// a process with no arguments at all (a zombie) is "[comm]" too. A process may set its
+// comm to nothing: the name is then the first argument's base name, else "[]", never
+// empty.
 std::string SnapshotName(const ProcStat& stat, bool executableKnown, std::string_view executable,
                          std::string_view rawCommandLine);
 

@@ -234,6 +234,7 @@ TEST(ProcFsSnapshotName, AsPsShowsIt)
 {
     ProcStat user;
     user.comm = "systemd-journal";  // cut to 15 characters by the kernel
+    ProcStat unnamed;  // a process may set its comm to nothing (PR_SET_NAME)
     ProcStat thread;
     thread.comm = "kworker/0:1-events";
     thread.flags = sys::procfs::kKernelThreadFlag;
@@ -253,6 +254,10 @@ TEST(ProcFsSnapshotName, AsPsShowsIt)
         {&user, false, "", "journal: worker\0\0"s, "systemd-journal"},
         // No arguments at all: a zombie, shown in brackets.
         {&user, false, "", "", "[systemd-journal]"},
+        // No comm: the first argument's base name; with none either, never an empty name.
+        {&unnamed, false, "", "/usr/bin/agent\0"s, "agent"},
+        {&unnamed, false, "", "/usr/bin/\0x\0"s, "[]"},
+        {&unnamed, false, "", "", "[]"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sys::procfs::SnapshotName(*c.stat, c.known, c.executable, c.cmdline), c.name);
