@@ -8,6 +8,8 @@
 #   walk with modules (option 8)    <= 1.5 x  cat /proc/[0-9]*/maps > /dev/null  (not as AS_USER)
 #   Toolhelp walk, options 2+4+16   <= 1.3 x  floor_walk
 #   PSAPI walk, options 2+4+16      <= 1.6 x  floor_walk
+#   Linux source, options 2+4+16    <= 1.15 x floor_walk            (whole commands)
+#   Linux source, option 8          <= 1.15 x floor_walk --modules  (whole commands)
 # floor_walk (bench/floor_walk.c) reads the stat, the executable link, the cmdline and
 # the status of each process once and prints a line: no walk that shows owners and
 # command lines can do less. The walks with options 2+4 (no version texts) are shown
@@ -16,8 +18,12 @@
 # maps file: the least a walk can do that must know how many modules a process has, as
 # the PSAPI walk must (its first module call reports the size of the whole list). The
 # PSAPI walk is shown against it too, without a target.
+# source_walk_tool walks through the Linux snapshot source (sources/linux) instead of the
+# engine over the Win32 imitation, with the same option bits; a whole listing of the
+# source also checks the firewall, which the engine's walks do not.
 # Two measurements, both side by side in one run: the benchmark (the walk in process
-# against the tools as commands) and whole commands (walk_tool against the tools).
+# against the tools as commands) and whole commands (walk_tool and source_walk_tool
+# against the tools).
 # AS_USER=nobody runs the walks and the tools as that user, who sees the sleeping
 # processes (the caller's) as another user's: the machine as an ordinary user sees it.
 # The walks keep the dpkg index in the user's cache directory between runs, as the
@@ -30,8 +36,9 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 bench=$build/bench/live_walk_bench
 tool=$build/bench/walk_tool
+source=$build/bench/source_walk_tool
 floor=$build/bench/floor_walk
-for program in "$bench" "$tool" "$floor"; do
+for program in "$bench" "$tool" "$source" "$floor"; do
   [ -x "$program" ] || { echo "missing $program (build the bench targets first)" >&2; exit 2; }
 done
 export LC_ALL=${LC_ALL:-C.UTF-8}
@@ -50,6 +57,7 @@ if [ -n "${AS_USER:-}" ]; then
   chown "$AS_USER" "$XDG_CACHE_HOME"
 fi
 "${as[@]}" "$tool" --toolhelp --options 22 >/dev/null  # the kept index, made once
+"${as[@]}" "$source" --options 22 >/dev/null 2>&1  # (the same file: the same index)
 
 # check NAME VALUE LIMIT-FACTOR BASE-NAME BASE-VALUE
 check() {
@@ -110,7 +118,7 @@ done
 sleep 1
 
 declare -A cpu wall
-commands=(floor floormodules ps toolhelp psapi toolhelp24 psapi24 toolhelpcold cat modules)
+commands=(floor floormodules ps toolhelp psapi toolhelp24 psapi24 toolhelpcold cat modules source source24 sourcemodules)
 run() {
   case $1 in
     floor) "${as[@]}" "$floor" >/dev/null ;;
@@ -123,6 +131,9 @@ run() {
     toolhelpcold) env -u XDG_CACHE_HOME -u HOME "${as[@]}" "$tool" --toolhelp --options 22 >/dev/null ;;
     cat) "${as[@]}" sh -c 'cat /proc/[0-9]*/maps >/dev/null 2>&1; true' ;;
     modules) "${as[@]}" "$tool" --toolhelp --options 8 >/dev/null ;;
+    source) "${as[@]}" "$source" --options 22 >/dev/null 2>&1 ;;
+    source24) "${as[@]}" "$source" --options 6 >/dev/null 2>&1 ;;
+    sourcemodules) "${as[@]}" "$source" --options 8 >/dev/null 2>&1 ;;
   esac
 }
 TIMEFORMAT='%3R %3U %3S'
@@ -154,5 +165,11 @@ show "walk_tool --psapi --options 6" "$(med "${cpu[psapi24]}")" floor "$floor_cp
 show "walk_tool --toolhelp --options 22, cold" "$(med "${cpu[toolhelpcold]}")" floor "$floor_cpu"
 check_modules "walk_tool --toolhelp --options 8" "$(med "${cpu[modules]}")" "$cat_cpu"
 printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[modules]}")"
+echo "== the Linux source (whole commands, as above)"
+check "source_walk_tool --options 22" "$(med "${cpu[source]}")" 1.15 floor "$floor_cpu"
+printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[source]}")"
+show "source_walk_tool --options 6" "$(med "${cpu[source24]}")" floor "$floor_cpu"
+check "source_walk_tool --options 8" "$(med "${cpu[sourcemodules]}")" 1.15 "floor --modules" "$floor_modules_cpu"
+printf '  %-44s elapsed %s ms\n' "" "$(med "${wall[sourcemodules]}")"
 
 exit $failed

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/PackageOwners.h"
+#include "sources/linux/packages/PackageOwners.h"
 
 extern char** environ;
 

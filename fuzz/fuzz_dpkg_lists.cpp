@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/linux/DpkgParsers.h"
-#include "platform/linux/PathHash.h"
+#include "sources/linux/packages/DpkgParsers.h"
+#include "sources/linux/packages/PathHash.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

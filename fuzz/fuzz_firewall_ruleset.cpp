@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/linux/FirewallRuleset.h"
+#include "sources/linux/firewall/FirewallRuleset.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "text/Utf16.h"
 #include "text/Utf8.h"
 #include "platform/linux/CommandLineImage.h"
-#include "platform/linux/ProcFsParsers.h"
+#include "sources/linux/procfs/ProcFsParsers.h"
 
 namespace {
 

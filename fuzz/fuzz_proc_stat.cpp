@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/linux/ProcFsParsers.h"
+#include "sources/linux/procfs/ProcFsParsers.h"
 
 namespace procfs = sys::procfs;
 

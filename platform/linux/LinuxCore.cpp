@@ -12,9 +12,9 @@
 
 #include "platform/CallConventions.h"
 #include "platform/System.h"
-#include "platform/linux/LocaleLanguage.h"
-#include "platform/linux/ProcFsParsers.h"
-#include "platform/linux/ProcFsRead.h"
+#include "sources/linux/system/LocaleLanguage.h"
+#include "sources/linux/procfs/ProcFsParsers.h"
+#include "sources/linux/procfs/ProcFsRead.h"
 
 namespace sys {
 
@@ -107,7 +107,7 @@ BOOL CLinuxCore::GetUserNameW(LPWSTR buffer, LPDWORD size)
         return FALSE;
     }
     std::string name;
-    if (!m_accounts.NameOf(::geteuid(), name)) {
+    if (!AccountName(::geteuid(), name)) {
         m_system.SetLastError(ERROR_NONE_MAPPED);
         return FALSE;
     }
@@ -138,6 +138,15 @@ BOOL CLinuxCore::GetVersionExW(LPOSVERSIONINFOW info)
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     info->szCSDVersion[0] = L'\0';
     return TRUE;
+}
+
+bool CLinuxCore::AccountName(uid_t uid, std::string& name)
+{
+    if (uid == 0) {
+        name = "SYSTEM";
+        return true;
+    }
+    return m_accounts.NameOf(uid, name);
 }
 
 LANGID CLinuxCore::GetUserDefaultLangID()

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/Types.h"
-#include "platform/linux/AccountNames.h"
+#include "sources/linux/system/AccountNames.h"
 #include "text/LocaleCodePage.h"
 
 namespace sys {
@@ -28,7 +28,9 @@ public:
     LANGID GetUserDefaultLangID();
 
     CLocaleCodePage& CodePage() { return m_codePage; }
-    CAccountNames& Accounts() { return m_accounts; }
+    // The account name of uid as the Win32 calls show it: uid 0 is the local system
+    // account "SYSTEM", every other uid its passwd name.
+    bool AccountName(uid_t uid, std::string& name);
 
 private:
     CSystem& m_system;

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/linux/LinuxFirewall.h"
 
-#include <linux/capability.h>
-#include <nftables/libnftables.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/FirewallObjects.h"
-#include "platform/linux/FirewallRuleset.h"
-#include "platform/linux/LegacyFilter.h"
-#include "platform/linux/SharedLibrary.h"
+#include "sources/linux/firewall/FirewallRuleset.h"
+#include "sources/linux/firewall/LegacyFilter.h"
 
 namespace sys {
 
@@ -111,65 +105,7 @@ private:
     CLinuxFirewall& m_firewall;
 };
 
-// Whether the calling thread may read the packet filter's tables. The library would
-// tell too, but it also writes its own complaint to standard error.
-bool MayAdministerNetwork()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0) {
-        return true;  // unknown: let the library find out
-    }
-    return (data[CAP_NET_ADMIN / 32].effective & (1u << (CAP_NET_ADMIN % 32))) != 0;
-}
-
-// libnftables is opened at the first check of the firewall.
-#define NFTABLES_CALLS(X)                                                                          \
-    X(nft_ctx_new) X(nft_ctx_free) X(nft_ctx_output_set_flags) X(nft_ctx_buffer_output) X(nft_ctx_buffer_error) \
-    X(nft_run_cmd_from_buffer) X(nft_ctx_get_output_buffer) X(nft_ctx_get_error_buffer)
-KESTROVE_LIBRARY_CALLS(NftablesCalls, Nftables, KESTROVE_SONAME_NFTABLES, NFTABLES_CALLS)
-
-struct ContextFree {
-    void operator()(nft_ctx* context) const { Nftables()->nft_ctx_free(context); }
-};
-
 }  // namespace
-
-RulesetRead ReadNftRuleset()
-{
-    RulesetRead read;
-    if (!MayAdministerNetwork()) {
-        read.outcome = RulesetRead::Outcome::AccessDenied;
-        return read;
-    }
-    const NftablesCalls* const nft = Nftables();
-    if (nft == nullptr) {
-        return read;  // failed: the ruleset cannot be read without the library
-    }
-    const std::unique_ptr<nft_ctx, ContextFree> context(nft->nft_ctx_new(NFT_CTX_DEFAULT));
-    if (!context) {
-        return read;
-    }
-    nft->nft_ctx_output_set_flags(context.get(), NFT_CTX_OUTPUT_JSON);
-    if (nft->nft_ctx_buffer_output(context.get()) != 0 || nft->nft_ctx_buffer_error(context.get()) != 0) {
-        return read;
-    }
-    const int result = nft->nft_run_cmd_from_buffer(context.get(), "list ruleset");
-    const char* output = nft->nft_ctx_get_output_buffer(context.get());
-    const char* error = nft->nft_ctx_get_error_buffer(context.get());
-    if (result == 0 && output != nullptr) {
-        read.outcome = RulesetRead::Outcome::Read;
-        read.json = output;
-        return read;
-    }
-    // The netlink refusal reaches us only as the library's message.
-    const std::string_view message = error != nullptr ? error : "";
-    if (message.find("Operation not permitted") != std::string_view::npos ||
-        message.find("Permission denied") != std::string_view::npos) {
-        read.outcome = RulesetRead::Outcome::AccessDenied;
-    }
-    return read;
-}
 
 CLinuxFirewall::CLinuxFirewall() : m_reader(ReadNftRuleset), m_legacyReader(ReadLegacyFilter) {}
 

@@ -10,19 +10,10 @@
 #include <string>
 
 #include "platform/FirewallInterfaces.h"
-#include "platform/linux/LegacyFilter.h"
+#include "sources/linux/firewall/LegacyFilter.h"
+#include "sources/linux/firewall/NftRuleset.h"
 
 namespace sys {
-
-// The ruleset as read, or why it could not be read.
-struct RulesetRead {
-    enum class Outcome { Read, AccessDenied, Failed };
-    Outcome outcome = Outcome::Failed;
-    std::string json;
-};
-
-// The current network namespace's ruleset through libnftables, in JSON.
-RulesetRead ReadNftRuleset();
 
 class CLinuxFirewall {
 public:

@@ -3,6 +3,23 @@
 
 namespace sys {
 
+DWORD procfs::ErrorOf(ProcResult result)
+{
+    switch (result) {
+    case ProcResult::Ok:
+        return ERROR_SUCCESS;
+    case ProcResult::Gone:
+        return ERROR_INVALID_PARAMETER;
+    case ProcResult::Denied:
+        return ERROR_ACCESS_DENIED;
+    case ProcResult::NoResources:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ProcResult::Failed:
+        break;
+    }
+    return ERROR_READ_FAULT;
+}
+
 HANDLE CLinuxHandles::Add(std::unique_ptr<CLinuxHandle> handle)
 {
     // Multiples of four from 4, as the system's own handles: never null, never

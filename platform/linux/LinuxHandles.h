@@ -16,11 +16,17 @@
 #include "platform/CallConventions.h"
 #include "platform/ProcessImage.h"
 #include "platform/Types.h"
-#include "platform/linux/FileDescriptor.h"
-#include "platform/linux/ProcFsParsers.h"
-#include "platform/linux/ProcFsRead.h"
+#include "sources/linux/system/FileDescriptor.h"
+#include "sources/linux/procfs/ProcFsParsers.h"
+#include "sources/linux/procfs/ProcFsRead.h"
 
 namespace sys {
+
+namespace procfs {
+// The system error number a failed access reports (gone: ERROR_INVALID_PARAMETER, as
+// for a process id that names no process; denied: ERROR_ACCESS_DENIED).
+DWORD ErrorOf(ProcResult result);
+}  // namespace procfs
 
 // A process's /proc directory and what has been read from it. The handles opened on
 // a process one right after another (a walk opens the same process several times for

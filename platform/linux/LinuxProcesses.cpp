@@ -14,7 +14,7 @@
 #include "platform/System.h"
 #include "platform/linux/AccountSid.h"
 #include "platform/linux/CommandLineImage.h"
-#include "platform/linux/DirectoryStream.h"
+#include "sources/linux/system/DirectoryStream.h"
 #include "platform/linux/LinuxCore.h"
 
 namespace sys {
@@ -757,7 +757,7 @@ BOOL CLinuxProcesses::LookupAccountSidW(LPCWSTR, PSID sid, LPWSTR name, LPDWORD 
     uid_t uid = 0;
     std::string account;
     if (!UidOfSid(sid, 8 + 4 * static_cast<std::size_t>(header[1]), uid) ||
-        !m_core.Accounts().NameOf(uid, account)) {
+        !m_core.AccountName(uid, account)) {
         return Fail(ERROR_NONE_MAPPED);
     }
     const std::wstring wideName = m_core.CodePage().Decode(account);

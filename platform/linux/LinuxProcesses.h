@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Types.h"
-#include "platform/linux/FileDescriptor.h"
+#include "sources/linux/system/FileDescriptor.h"
 #include "platform/linux/LinuxHandles.h"
 #include "platform/linux/MonotonicClock.h"
 

@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include "formats/PeVersionResource.h"
+#include "formats/VersionBlock.h"
 #include "platform/VersionCalls.h"
 #include "text/Utf8.h"
-#include "platform/linux/FileDescriptor.h"
+#include "sources/linux/system/FileDescriptor.h"
 
 namespace sys {
 
@@ -18,6 +19,9 @@ namespace {
 
 // Beyond this many files the cache starts afresh; a listing meets far fewer.
 constexpr std::size_t kMaxCachedFiles = 4096;
+
+// Beyond this many files the kept package answers start afresh.
+constexpr std::size_t kMaxKeptResources = 4096;
 
 DWORD ErrorFromErrno(int error)
 {
@@ -183,10 +187,45 @@ DWORD CLinuxVersions::OrFromPackage(DWORD error, const std::string& path, std::v
     // script, a PE file without one.
     const bool readWithoutResource = error == ERROR_BAD_EXE_FORMAT || error == ERROR_RESOURCE_DATA_NOT_FOUND ||
                                      error == ERROR_RESOURCE_TYPE_NOT_FOUND;
-    if (!readWithoutResource || m_packages.VersionResource(path, resource) != ERROR_SUCCESS) {
+    if (!readWithoutResource || PackageResource(path, resource) != ERROR_SUCCESS) {
         return error;
     }
     return ERROR_SUCCESS;
+}
+
+DWORD CLinuxVersions::PackageResource(std::string_view path, std::vector<std::uint8_t>& resource)
+{
+    {
+        std::lock_guard lock(m_resourcesMutex);
+        if (const auto known = m_resources.find(std::string(path)); known != m_resources.end()) {
+            resource = known->second;
+            return resource.empty() ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_SUCCESS;
+        }
+    }
+    resource.clear();
+    if (const std::optional<PackageTexts> texts = m_packages.Owner(path)) {
+        // A record keeps 255 characters of each; the cut also keeps every node of the
+        // block within its 16-bit length, whatever a database holds.
+        const auto cut = [](const std::string& text) { return Utf8ToWide(text).substr(0, 255); };
+        VersionStringTable table{L"040904b0", {}};
+        if (!texts->company.empty()) {
+            table.strings.emplace_back(L"CompanyName", cut(texts->company));
+        }
+        if (!texts->description.empty()) {
+            table.strings.emplace_back(L"FileDescription", cut(texts->description));
+        }
+        VersionResourceSpec layout;
+        layout.rootValue.clear();
+        layout.stringTables.push_back(std::move(table));
+        layout.translation = TranslationBytes({{0x0409, 0x04B0}});
+        resource = BuildVersionResource(layout);
+    }
+    std::lock_guard lock(m_resourcesMutex);
+    if (m_resources.size() >= kMaxKeptResources) {
+        m_resources.clear();
+    }
+    m_resources.emplace(path, resource);
+    return resource.empty() ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_SUCCESS;
 }
 
 std::size_t CLinuxVersions::ParseCount()

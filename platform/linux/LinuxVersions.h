@@ -18,7 +18,7 @@
 
 #include "platform/Types.h"
 #include "platform/linux/MonotonicClock.h"
-#include "platform/linux/PackageOwners.h"
+#include "sources/linux/packages/PackageOwners.h"
 
 namespace sys {
 
@@ -49,6 +49,13 @@ private:
     // The error of a file without a version resource of its own, or ERROR_SUCCESS with
     // the resource its package gives.
     DWORD OrFromPackage(DWORD error, const std::string& path, std::vector<std::uint8_t>& resource);
+
+    // The owning package's texts as a version resource: CompanyName and
+    // FileDescription in one English (United States, Unicode) block, no fixed file
+    // information. ERROR_SUCCESS, or ERROR_RESOURCE_TYPE_NOT_FOUND when no package owns
+    // the file. Answers are kept per path: a listing asks twice for every module of
+    // every process.
+    DWORD PackageResource(std::string_view path, std::vector<std::uint8_t>& resource);
 
     // A file is the same file while its device, inode, size and modification time are.
     struct FileIdentity {
@@ -90,6 +97,8 @@ private:
     };
     LastAnswer m_last;
     CPackageOwners m_packages;
+    std::mutex m_resourcesMutex;
+    std::unordered_map<std::string, std::vector<std::uint8_t>> m_resources;  // empty: no owner
 };
 
 }  // namespace sys

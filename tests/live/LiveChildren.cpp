@@ -225,9 +225,9 @@ std::string RunAs(uid_t uid, const std::function<std::string()>& checks)
     return failures;
 }
 
-std::map<DWORD, PsProcess> Ps()
+std::map<std::uint32_t, PsProcess> Ps()
 {
-    std::map<DWORD, PsProcess> processes;
+    std::map<std::uint32_t, PsProcess> processes;
     FILE* ps = ::popen("ps -ww -eo pid=,ppid=,euid=,user:64=,args= 2>/dev/null", "r");
     if (ps == nullptr) {
         return processes;
@@ -247,7 +247,7 @@ std::map<DWORD, PsProcess> Ps()
             continue;
         }
         std::getline(fields >> std::ws, process.args);
-        processes.emplace(static_cast<DWORD>(pid), std::move(process));
+        processes.emplace(static_cast<std::uint32_t>(pid), std::move(process));
     }
     return processes;
 }

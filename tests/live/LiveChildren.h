@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Child processes with known arguments for the tests on the live machine, and a walk
-// through the engine that copies every record out.
+// Child processes with known arguments for the tests on the live machine, ps's view of
+// the processes, and checks run as another user.
 #pragma once
 
 #include <sys/types.h>
@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Kestrove.h"
-#include "tests/live/LiveWalk.h"
 
 namespace live {
 
@@ -124,13 +122,13 @@ std::string RunAs(uid_t uid, const std::function<std::string()>& checks);
 // A process as `ps -eo pid,ppid,user,args` shows it (the user column wide enough for
 // every name, the arguments not cut).
 struct PsProcess {
-    DWORD parentProcessId = 0;
+    std::uint32_t parentProcessId = 0;
     std::uint32_t uid = 0;
     std::string user;  // the uid's digits where ps knows no name
     std::string args;
 
     bool operator==(const PsProcess&) const = default;
 };
-std::map<DWORD, PsProcess> Ps();
+std::map<std::uint32_t, PsProcess> Ps();
 
 }  // namespace live

@@ -19,11 +19,9 @@
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
-#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/LinuxSystem.h"
-#include "platform/linux/ProcFsParsers.h"
-#include "platform/linux/ProcFsRead.h"
 #include "tests/live/LiveChildren.h"
+#include "tests/live/LiveWalk.h"
 
 namespace fs = std::filesystem;
 
@@ -90,37 +88,6 @@ TEST_F(LiveModulesTest, TheExecutableAndItsLibrariesAreModulesItsDataFilesAreNot
             EXPECT_EQ(module.find(L"locale-archive"), std::wstring::npos);
         }
         EXPECT_EQ(std::set<std::wstring>(modules.begin(), modules.end()).size(), modules.size());
-    }
-}
-
-TEST_F(LiveModulesTest, TheMapsQueryCallGivesTheModulesTheMapsTextGives)
-{
-    const std::string child = RealPath(KESTROVE_MAPPING_CHILD);
-    const std::string plugin = RealPath(KESTROVE_TEST_PLUGIN);
-    auto started = live::CChild::Start(child, {child, m_data, plugin});
-    ASSERT_TRUE(started.has_value());
-    live::CChild running(std::move(*started));
-    for (const pid_t pid : {running.Pid(), ::getpid()}) {
-        SCOPED_TRACE(pid);
-        const std::string directory = "/proc/" + std::to_string(pid);
-        char executable[PATH_MAX];
-        const ssize_t length = ::readlink((directory + "/exe").c_str(), executable, sizeof(executable));
-        ASSERT_GT(length, 0);
-        const std::string_view exe(executable, static_cast<std::size_t>(length));
-        sys::CFileDescriptor maps(::open((directory + "/maps").c_str(), O_RDONLY | O_CLOEXEC));
-        ASSERT_TRUE(maps.Valid());
-        std::vector<std::string> names;
-        if (!sys::procfs::QueryExecutableMappings(maps.Get(), names)) {
-            GTEST_SKIP() << "the kernel has no query call for the maps file";
-        }
-        std::vector<std::string> queried;
-        sys::procfs::CollectModuleFiles(names, exe, queried);
-        std::string text;
-        ASSERT_EQ(sys::procfs::ReadOpenFile(maps.Get(), text), sys::procfs::ProcResult::Ok);
-        std::vector<std::string> read;
-        sys::procfs::CollectModuleFiles(text, exe, read);
-        EXPECT_GT(read.size(), 2u);
-        EXPECT_EQ(queried, read);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
+#include "tests/live/LiveWalk.h"
 #include "tests/report/ViewLines.h"
 #include "tests/report/TestListing.h"
 

@@ -15,6 +15,7 @@
 #include "platform/System.h"
 #include "platform/linux/LinuxSystem.h"
 #include "tests/live/LiveChildren.h"
+#include "tests/live/LiveWalk.h"
 
 namespace {
 

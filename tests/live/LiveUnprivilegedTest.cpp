@@ -16,6 +16,7 @@
 #include "text/Utf8.h"
 #include "platform/linux/LinuxSystem.h"
 #include "tests/live/LiveChildren.h"
+#include "tests/live/LiveWalk.h"
 
 namespace {
 

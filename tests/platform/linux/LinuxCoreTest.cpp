@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/AccountNames.h"
+#include "sources/linux/system/AccountNames.h"
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxSystem.h"
 #include "text/CodePage.h"
@@ -117,7 +117,7 @@ TEST_F(LinuxCoreTest, UserNameWithTheWin32SizeRules)
     std::string expected;
     ASSERT_TRUE(sys::CAccountNames().NameOf(::geteuid(), expected));
     if (::geteuid() == 0) {
-        EXPECT_EQ(expected, "SYSTEM");
+        expected = "SYSTEM";  // the imitation names root as Windows names its system account
     }
     wchar_t buffer[256];
     DWORD size = 256;

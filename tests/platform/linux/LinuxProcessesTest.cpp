@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/AccountNames.h"
+#include "sources/linux/system/AccountNames.h"
 #include "platform/linux/LinuxCore.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxSystem.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ServicesBusStandIn.h"
+#include "tests/sources/linux/ServicesBusStandIn.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/LinuxSystem.h"
 #include "sources/windows/ServiceScan.h"
