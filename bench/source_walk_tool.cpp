@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Walks the live processes through the Linux snapshot source and prints one line per
 // process (and one per module), for timing the source against the floor walk in
-// bench/compare_live_walk.sh. The option bits are walk_tool's: 2 owner, 4 command
+// bench/compare_live_walk.sh. The option bits: 2 owner, 4 command
 // line, 8 modules, 16 version texts.
 //   source_walk_tool [--options BITS] [--quiet]
 #include <langinfo.h>

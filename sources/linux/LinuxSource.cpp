@@ -59,7 +59,7 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
     std::string name;
     snapshot.user = m_parts->accounts.NameOf(::geteuid(), name) ? m_parts->codePage.Decode(name) : std::wstring();
     snapshot.ownProcessId = static_cast<std::uint32_t>(::getpid());
-    snapshot.backEnd = L"procfs";
+    snapshot.backEnd = "procfs";
     snapshot.replayed = false;
     snapshot.systemDirectory.clear();
 

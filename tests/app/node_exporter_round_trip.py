@@ -125,6 +125,8 @@ def main(fixtures, workdir, cli):
     with open(signatures, "w", encoding="utf-8") as f:
         f.write('antivirus\tsmss.exe\tOdd "AV" \\ caf\u00e9\twhole\n')
     metrics = os.path.join(textfile, "kestrove.prom")
+    # A replay names the back end of the system it runs on.
+    backend = "toolhelp" if is_windows(cli) else "procfs"
 
     with open(os.path.join(workdir, "node-exporter.log"), "w") as log:
         exporter, port = start_exporter(textfile, log)
@@ -159,7 +161,7 @@ def main(fixtures, workdir, cli):
             enabled = [v for (name, _), v in samples.items() if name == "kestrove_firewall_enabled"]
             check(all(v == 0 for v in firewall.values()) == (len(enabled) == 1),
                   "the state is there exactly when there was no error")
-            check(value(samples, "kestrove_info", version="1.1.3", mode="simple", backend="toolhelp",
+            check(value(samples, "kestrove_info", version="1.1.3", mode="simple", backend=backend,
                         emulation="true") == 1, "the info gauge")
 
             # The next listing replaces the file; the exporter sees the new one.
@@ -167,7 +169,7 @@ def main(fixtures, workdir, cli):
                     file_name(cli, metrics))
             samples = parse(scrape(port))
             check(value(samples, "node_textfile_scrape_error") == 0, "the replaced file read without error")
-            check(value(samples, "kestrove_info", version="1.1.3", mode="services-only", backend="toolhelp",
+            check(value(samples, "kestrove_info", version="1.1.3", mode="services-only", backend=backend,
                         emulation="true") == 1, "the replaced file's info gauge")
             check(value(samples, "kestrove_processes_listed") is None, "no process count without a walk")
             check(sorted(os.listdir(textfile)) == ["kestrove.prom"], f"only the file: {os.listdir(textfile)}")

@@ -14,16 +14,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/Kestrove.h"
-#include "text/Utf8.h"
-#include "platform/linux/LinuxSystem.h"
 #include "report/ActivityTable.h"
 #include "report/ListOptions.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
 #include "tests/report/ViewLines.h"
-#include "tests/report/TestListing.h"
+#include "tests/live/LiveListing.h"
 
 namespace {
 
@@ -52,11 +49,8 @@ protected:
                                            "Maintainer: Kaspersky Lab <support@example.com>\n"
                                            "Description: Kaspersky Endpoint Security for Linux\n";
         std::ofstream(admin / "info" / "kesl.list") << "/.\n" << m_program.string() << "\n";
-        sys::PackageSources sources;
-        sources.dpkgDirectory = admin.string();
-        sources.rpm = false;
-        m_system = std::make_unique<sys::CLinuxSystem>(sources);
-        m_scope = std::make_unique<sys::CScopedSystem>(*m_system);
+        m_places.packages.dpkgDirectory = admin.string();
+        m_places.packages.rpm = false;
 
         auto started = live::CChild::Start(m_program.string(), live::WaitingShellArguments(m_program.string()));
         ASSERT_TRUE(started.has_value());
@@ -75,17 +69,15 @@ protected:
         ListOptions options;
         options.listMode = mode;
         options.versionInfo = versionInfo;
-        options.enumMethod = EnumMethod::Toolhelp;
         SetModeFlags(options);
         std::ostringstream messages;
-        TestListing(options, L"", m_activity, false, m_view, messages);
+        LiveListing(options, L"", m_activity, m_view, messages, m_places);
         return ReadViewLines(m_view);
     }
 
     fs::path m_base;
     fs::path m_program;
-    std::unique_ptr<sys::CLinuxSystem> m_system;
-    std::unique_ptr<sys::CScopedSystem> m_scope;
+    sys::LinuxSourcePlaces m_places;
     std::optional<live::CChild> m_child;
     ActivityTable m_activity;
     CMemoryReportView m_view;
@@ -93,7 +85,7 @@ protected:
 
 TEST_F(LivePackagesTest, APackagesMaintainerIsTheCompanyThatColoursAndCounts)
 {
-    const std::wstring path = sys::Utf8ToWide(m_program.string());
+    const std::wstring path = live::Wide(m_program.string());
     const std::vector<ViewLine> lines = List(ListMode::ProcessesOnly, 1);
     const ViewLine expected{path + L" (Kaspersky Lab / Kaspersky Endpoint Security for Linux) ", ReportColor::Blue};
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << testing::PrintToString(lines);
@@ -101,18 +93,6 @@ TEST_F(LivePackagesTest, APackagesMaintainerIsTheCompanyThatColoursAndCounts)
     const std::vector<ViewLine> summary = List(ListMode::Simple, 1);
     const ViewLine counted{L"1 processes from Kaspersky detected", ReportColor::Black};
     EXPECT_NE(std::find(summary.begin(), summary.end(), counted), summary.end()) << testing::PrintToString(summary);
-}
-
-TEST_F(LivePackagesTest, WithoutVersionInfoTheDatabaseIsNeverRead)
-{
-    const std::wstring path = sys::Utf8ToWide(m_program.string());
-    const std::vector<ViewLine> lines = List(ListMode::ProcessesModules, 0);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), ViewLine{path, ReportColor::Black}), lines.end())
-        << testing::PrintToString(lines);
-    EXPECT_FALSE(m_system->PackagesLoaded());
-
-    List(ListMode::ProcessesModules, 1);
-    EXPECT_TRUE(m_system->PackagesLoaded());
 }
 
 }  // namespace

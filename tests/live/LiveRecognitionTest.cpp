@@ -16,16 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/System.h"
-#include "text/Utf8.h"
-#include "platform/linux/LinuxSystem.h"
-#include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
 #include "tests/live/LiveChildren.h"
 #include "tests/report/ViewLines.h"
-#include "tests/report/TestListing.h"
+#include "tests/live/LiveListing.h"
 
 namespace fs = std::filesystem;
 
@@ -59,29 +55,27 @@ protected:
         fs::remove_all(m_dir, error);
     }
 
-    std::vector<ViewLine> List(std::int32_t mode, std::int32_t backEnd)
+    std::vector<ViewLine> List(std::int32_t mode)
     {
         ListOptions options;
         options.listMode = mode;
-        options.enumMethod = backEnd;
         options.versionInfo = 0;
         options.showPid = 1;
         SetModeFlags(options);
         ActivityTable activity;
         CMemoryReportView view;
         std::ostringstream messages;
-        TestListing(options, L"", activity, false, view, messages);
+        LiveListing(options, L"", activity, view, messages);
         return ReadViewLines(view);
     }
 
-    sys::CScopedSystem m_scope{sys::NativeSystem()};
     fs::path m_dir;
     std::vector<live::CChild> m_children;
 };
 
 TEST_F(LiveRecognitionTest, ChildrenNamedLikeLinuxProductsAreFoundInTheSummary)
 {
-    const std::vector<ViewLine> lines = List(ListMode::Simple, EnumMethod::Toolhelp);
+    const std::vector<ViewLine> lines = List(ListMode::Simple);
     int found = 0;
     for (const ViewLine& line : lines) {
         if (line.text == L"antivirus process from ClamAV detected" ||
@@ -100,27 +94,22 @@ TEST_F(LiveRecognitionTest, ChildrenNamedLikeLinuxProductsAreColouredInProcesses
     // told by their ids.
     const std::wstring products[] = {L"clamd", L"falcon-sensor"};
     const std::wstring labels[] = {L"ClamAV", L"CrowdStrike Falcon"};
-    for (const std::int32_t backEnd : {EnumMethod::Toolhelp, EnumMethod::Psapi}) {
-        SCOPED_TRACE(backEnd);
-        const std::vector<ViewLine> lines = List(ListMode::ProcessesOnly, backEnd);
-        for (std::size_t i = 0; i < m_children.size(); ++i) {
-            wchar_t id[16];
-            std::swprintf(id, 16, L"%10d ", static_cast<int>(m_children[i].Pid()));
-            // The executable's path, or its name where the back end reads no path.
-            const std::string product(products[i].begin(), products[i].end());
-            const std::wstring path = live::Wide((m_dir / product).string());
-            const std::wstring withPath = id + path + L" -> " + labels[i];
-            const std::wstring withName = id + products[i] + L" -> " + labels[i];
-            int found = 0;
-            for (const ViewLine& line : lines) {
-                if (line.text.starts_with(id)) {
-                    EXPECT_TRUE(line.text == withPath || line.text == withName) << sys::WideToUtf8(line.text);
-                    EXPECT_EQ(line.colour, ReportColor::Orange);
-                    ++found;
-                }
+    const std::vector<ViewLine> lines = List(ListMode::ProcessesOnly);
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        wchar_t id[16];
+        std::swprintf(id, 16, L"%10d ", static_cast<int>(m_children[i].Pid()));
+        // The executable's path: the child runs as this program's user, so it is readable.
+        const std::string product(products[i].begin(), products[i].end());
+        const std::wstring withPath = id + live::Wide((m_dir / product).string()) + L" -> " + labels[i];
+        int found = 0;
+        for (const ViewLine& line : lines) {
+            if (line.text.starts_with(id)) {
+                EXPECT_EQ(line.text, withPath);
+                EXPECT_EQ(line.colour, ReportColor::Orange);
+                ++found;
             }
-            EXPECT_EQ(found, 1) << product;
         }
+        EXPECT_EQ(found, 1) << product;
     }
 }
 

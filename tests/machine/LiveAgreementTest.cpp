@@ -17,14 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/System.h"
-#include "platform/linux/LinuxSystem.h"
 #include "recognition/SignatureTables.h"
 #include "report/ActivityTable.h"
 #include "report/JsonReport.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
-#include "sources/windows/WindowsSource.h"
+#include "sources/linux/LinuxSource.h"
 #include "tests/machine/ReportAgreement.h"
 #include "tests/machine/SchemaCheck.h"
 
@@ -68,9 +66,8 @@ protected:
         fs::remove_all(m_dir, error);
     }
 
-    sys::CScopedSystem m_scope{sys::NativeSystem()};
     const CSignatureTables m_tables = CSignatureTables::BuiltIn();
-    CWindowsSource m_source;
+    sys::CLinuxSource m_source;
     fs::path m_dir;
     fs::path m_program;
     pid_t m_child = -1;
@@ -80,17 +77,16 @@ TEST_F(LiveAgreement, EveryModeAgreesWithItsReport)
 {
     struct Variant {
         const char* what;
-        std::int32_t backEnd;
         void (*adjust)(ListOptions&);
     };
     const Variant variants[] = {
-        {"everything shown, Toolhelp", 2,
+        {"everything shown",
          [](ListOptions& o) {
              o.showPid = 1;
              o.showParentPid = 1;
              o.showCommand = 1;
          }},
-        {"no version info, PSAPI", 1, [](ListOptions& o) { o.versionInfo = 0; }},
+        {"no version info", [](ListOptions& o) { o.versionInfo = 0; }},
     };
     MachineContext context;
     context.host = L"live";
@@ -103,7 +99,6 @@ TEST_F(LiveAgreement, EveryModeAgreesWithItsReport)
             SCOPED_TRACE("mode " + std::to_string(mode) + ", " + variant.what);
             ListOptions options;
             options.listMode = mode;
-            options.enumMethod = variant.backEnd;
             SetModeFlags(options);
             variant.adjust(options);
             CMemoryReportView view;

@@ -418,7 +418,7 @@ TEST(LinuxSource, TheProgramsUserAndProcessInLinuxTerms)
     source.Collect(request, snapshot, messages);
     EXPECT_EQ(snapshot.user, user);
     EXPECT_EQ(snapshot.ownProcessId, static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(snapshot.backEnd, L"procfs");
+    EXPECT_EQ(snapshot.backEnd, "procfs");
     EXPECT_TRUE(snapshot.systemDirectory.empty());
     EXPECT_FALSE(snapshot.processes.has_value());
 }

@@ -144,7 +144,7 @@ TEST(LiveSourceMachineTest, TheSystemAndTheUserAsLinuxNamesThem)
     EXPECT_EQ(snapshot.system.kernel->release, live::Wide(names.release));
     EXPECT_FALSE(snapshot.system.windows.has_value());
     EXPECT_EQ(snapshot.user, live::Wide(live::PasswdName(::geteuid())));
-    EXPECT_EQ(snapshot.backEnd, L"procfs");
+    EXPECT_EQ(snapshot.backEnd, "procfs");
     if (fs::exists("/etc/os-release")) {
         EXPECT_FALSE(snapshot.system.kernel->distribution.empty());
     }
