@@ -12,7 +12,7 @@
 #include "engine/ScopedHandle.h"
 #include "platform/FunctionCast.h"
 #include "text/LittleEndian.h"
-#include "platform/ProcessImage.h"
+#include "platform/ProcessImageLayout.h"
 #include "platform/System.h"
 #include "text/Utf16.h"
 

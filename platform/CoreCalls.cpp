@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/CoreCalls.h"
 
-#include "platform/Exports.h"
 #include "platform/System.h"
-#include "text/Utf8.h"
 
 namespace sys {
 
@@ -13,57 +11,29 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 }  // namespace
 
-HMODULE CCoreCalls::LoadLibraryW(LPCWSTR name)
+// A system without libraries bound by name: every library is missing.
+HMODULE CCoreCalls::LoadLibraryW(LPCWSTR)
 {
-    if (name == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    const HMODULE module = KnownLibrary(name);
-    if (module == nullptr || !HasLibrary(LibraryName(module))) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return module;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }
 
-HMODULE CCoreCalls::GetModuleHandleW(LPCWSTR name)
+HMODULE CCoreCalls::GetModuleHandleW(LPCWSTR)
 {
-    return name == nullptr ? nullptr : LoadLibraryW(name);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }
 
-BOOL CCoreCalls::FreeLibrary(HMODULE module)
+BOOL CCoreCalls::FreeLibrary(HMODULE)
 {
-    if (LibraryName(module).empty()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
 }
 
-FARPROC CCoreCalls::GetProcAddress(HMODULE module, LPCSTR name)
+FARPROC CCoreCalls::GetProcAddress(HMODULE, LPCSTR)
 {
-    const std::wstring_view library = LibraryName(module);
-    if (library.empty() || name == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    FARPROC address = ExportedFunction(library, name);
-    if (address == nullptr || !HasFunction(library, name)) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return address;
-}
-
-bool CCoreCalls::HasLibrary(std::wstring_view)
-{
-    return true;
-}
-
-bool CCoreCalls::HasFunction(std::wstring_view, std::string_view)
-{
-    return true;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 DWORD CCoreCalls::GetLastError()

@@ -14,15 +14,11 @@ class CCoreCalls {
 public:
     virtual ~CCoreCalls() = default;
 
-    // Libraries and functions bound by name. The default hands out the libraries and
-    // functions of the export table (Exports.cpp), whose addresses forward to the
-    // system in force; a system takes one away by answering false below.
+    // Libraries and functions bound by name.
     virtual HMODULE LoadLibraryW(LPCWSTR name);
     virtual HMODULE GetModuleHandleW(LPCWSTR name);
     virtual BOOL FreeLibrary(HMODULE module);
     virtual FARPROC GetProcAddress(HMODULE module, LPCSTR name);
-    virtual bool HasLibrary(std::wstring_view canonicalName);
-    virtual bool HasFunction(std::wstring_view canonicalLibrary, std::string_view function);
 
     // The calling thread's last error.
     virtual DWORD GetLastError();

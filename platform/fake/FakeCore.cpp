@@ -2,8 +2,8 @@
 #include "platform/fake/FakeCore.h"
 
 #include "text/AsciiCase.h"
-#include "platform/CallConventions.h"
-#include "platform/Exports.h"
+#include "platform/fake/CallConventions.h"
+#include "platform/fake/Exports.h"
 #include "platform/System.h"
 
 namespace sys {

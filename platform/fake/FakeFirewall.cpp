@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/fake/FakeFirewall.h"
 
-#include "platform/FirewallObjects.h"
+#include "platform/fake/FirewallObjects.h"
 
 namespace sys {
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "platform/CallConventions.h"
+#include "platform/fake/CallConventions.h"
 #include "platform/System.h"
 
 namespace sys {

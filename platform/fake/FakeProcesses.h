@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CallConventions.h"
-#include "platform/ProcessImage.h"
+#include "platform/fake/CallConventions.h"
+#include "platform/fake/ProcessImage.h"
 #include "platform/Types.h"
 
 namespace sys {

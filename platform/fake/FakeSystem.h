@@ -24,14 +24,12 @@ public:
     // Libraries and functions taken away, load counts, the system version, the
     // program's own id, command line, user, environment and long path names.
     CFakeCore& Core() { return m_core; }
+    // Libraries and functions come from the export table (Exports.h), whose addresses
+    // forward to the system in force, less what the script took away.
     HMODULE LoadLibraryW(LPCWSTR name) override;
     HMODULE GetModuleHandleW(LPCWSTR name) override;
     BOOL FreeLibrary(HMODULE module) override;
-    bool HasLibrary(std::wstring_view canonicalName) override { return m_core.HasLibrary(canonicalName); }
-    bool HasFunction(std::wstring_view library, std::string_view function) override
-    {
-        return m_core.HasFunction(library, function);
-    }
+    FARPROC GetProcAddress(HMODULE module, LPCSTR name) override;
     BOOL CloseHandle(HANDLE handle) override { return m_processes.CloseHandle(handle); }
     DWORD GetCurrentProcessId() override { return m_core.CurrentProcessId(); }
     LPCWSTR GetCommandLineW() override { return m_core.CommandLine(); }
@@ -47,6 +45,9 @@ public:
     BOOL GetVersionExW(LPOSVERSIONINFOW info) override { return m_core.GetVersionExW(info); }
 
 private:
+    // The table's library of that name, unless the script took it away.
+    HMODULE TableLibrary(LPCWSTR name);
+
     CFakeCore m_core;
 
 public:

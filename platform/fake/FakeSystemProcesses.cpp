@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The fake's core and process calls, answered by its CFakeCore and CFakeProcesses.
-#include "platform/Exports.h"
+// The fake's core and process calls, answered by its CFakeCore, the export table and
+// CFakeProcesses.
 #include "platform/fake/FakeSystem.h"
+
+#include "platform/fake/Exports.h"
 
 namespace sys {
 
 HMODULE CFakeSystem::LoadLibraryW(LPCWSTR name)
 {
-    HMODULE module = CSystem::LoadLibraryW(name);
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const HMODULE module = TableLibrary(name);
     if (module != nullptr) {
         m_core.Loaded(LibraryName(module));
     }
@@ -17,16 +23,42 @@ HMODULE CFakeSystem::LoadLibraryW(LPCWSTR name)
 HMODULE CFakeSystem::GetModuleHandleW(LPCWSTR name)
 {
     // A handle of a library already loaded: no load to undo.
-    return name == nullptr ? nullptr : CSystem::LoadLibraryW(name);
+    return name == nullptr ? nullptr : TableLibrary(name);
+}
+
+HMODULE CFakeSystem::TableLibrary(LPCWSTR name)
+{
+    const HMODULE module = KnownLibrary(name);
+    if (module == nullptr || !m_core.HasLibrary(LibraryName(module))) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return module;
 }
 
 BOOL CFakeSystem::FreeLibrary(HMODULE module)
 {
-    if (!CSystem::FreeLibrary(module)) {
+    if (LibraryName(module).empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     m_core.Freed(LibraryName(module));
     return TRUE;
+}
+
+FARPROC CFakeSystem::GetProcAddress(HMODULE module, LPCSTR name)
+{
+    const std::wstring_view library = LibraryName(module);
+    if (library.empty() || name == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const FARPROC address = ExportedFunction(library, name);
+    if (address == nullptr || !m_core.HasFunction(library, name)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return address;
 }
 
 BOOL CFakeSystem::EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned)

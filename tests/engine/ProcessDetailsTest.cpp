@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "WalkHelpers.h"
-#include "platform/ProcessImage.h"
+#include "platform/fake/ProcessImage.h"
 #include "text/Utf16.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProcessImage.h"
+#include "platform/fake/ProcessImage.h"
 #include "text/Utf16.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Kestrove.h"
-#include "tests/live/LiveWalk.h"
+#include "tests/live/win32/LiveWalk.h"
 #include "platform/Types.h"
 
 namespace live {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FirewallObjects.h"
+#include "platform/fake/FirewallObjects.h"
 #include "platform/fake/FakeSystem.h"
 
 namespace {

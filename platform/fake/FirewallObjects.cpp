@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/FirewallObjects.h"
+#include "platform/fake/FirewallObjects.h"
 
 namespace sys {
 

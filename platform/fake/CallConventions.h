@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How the Win32 calls hand their results to the caller: status values, texts copied
 // into the caller's buffers, lists that fill what fits, and the Toolhelp records.
-// Every system that answers the calls here (the Linux one and the test double) keeps
-// these rules through this one place, so that code tested on the double meets the
-// same answers on the machine. None of them sets the last error: the caller does,
+// The double keeps these rules through this one place, so that code tested on it
+// meets the answers Windows gives. None of them sets the last error: the caller does,
 // on the system it belongs to.
 #pragma once
 

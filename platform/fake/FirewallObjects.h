@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Bases for objects that implement the firewall interfaces (the Linux system, the
-// fake): reference counting, QueryInterface, and every operation failing with
+// Bases for the double's objects that implement the firewall interfaces: reference
+// counting, QueryInterface, and every operation failing with
 // E_NOTIMPL until a derived class offers it.
 #pragma once
 

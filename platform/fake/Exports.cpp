@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/Exports.h"
+#include "platform/fake/Exports.h"
 
 #include <array>
 

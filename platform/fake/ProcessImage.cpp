@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/ProcessImage.h"
+#include "platform/fake/ProcessImage.h"
 
 #include <algorithm>
 #include <cstring>

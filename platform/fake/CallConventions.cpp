@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/CallConventions.h"
+#include "platform/fake/CallConventions.h"
 
 #include <cwchar>
 
