@@ -118,6 +118,16 @@ public:
                                                       groupName));
     }
     BOOL CloseServiceHandle(SC_HANDLE handle) override { return ServiceCallResult(m_services.Close(handle)); }
+    SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access) override
+    {
+        SC_HANDLE handle = nullptr;
+        return ServiceCallResult(m_services.OpenService(manager, serviceName, access, handle)) ? handle : nullptr;
+    }
+    BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                             LPDWORD bytesNeeded) override
+    {
+        return ServiceCallResult(m_services.QueryConfig(service, config, bufferSize, bytesNeeded));
+    }
 
 private:
     // A failing call leaves its error as the last error.

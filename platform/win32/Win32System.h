@@ -69,6 +69,9 @@ public:
                                BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                                LPDWORD resumeHandle, LPCWSTR groupName) override;
     BOOL CloseServiceHandle(SC_HANDLE handle) override;
+    SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access) override;
+    BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                             LPDWORD bytesNeeded) override;
 
     // --- COM: the apartment and the creation of objects, the firewall manager's too ---
     HRESULT CoInitialize(LPVOID reserved) override;
