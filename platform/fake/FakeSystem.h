@@ -161,6 +161,8 @@ public:
     {
         return m_securityCenter.Query(kind, products);
     }
+    bool SecurityCenterAbsent() override { return m_securityCenter.Absent(); }
+    bool QueryDefenderStatus(DefenderStatus& status) override { return m_securityCenter.QueryDefender(status); }
 
 private:
     CFakeSecurityCenter m_securityCenter;

@@ -78,8 +78,10 @@ public:
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
     void CoUninitialize() override;
 
-    // --- Security Center: WMI's root\SecurityCenter2 ---
+    // --- Security Center: WMI's root\SecurityCenter2; Defender's root\Microsoft\Windows\Defender ---
     bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override;
+    bool SecurityCenterAbsent() override;
+    bool QueryDefenderStatus(DefenderStatus& status) override;
 };
 
 // The Windows system; the programs install it at start.

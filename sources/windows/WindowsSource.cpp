@@ -161,6 +161,8 @@ CollectResult CWindowsSource::Collect(const CollectRequest& request, Snapshot& s
             registered.displayName = product.displayName;
             registered.on = product.state.on;
             registered.upToDate = product.state.upToDate;
+            registered.realTimeProtection = product.realTimeProtection;
+            registered.signatureAgeDays = product.signatureAgeDays;
         }
     }
     if (request.services) {
