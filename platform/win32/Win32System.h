@@ -82,6 +82,23 @@ public:
     bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override;
     bool SecurityCenterAbsent() override;
     bool QueryDefenderStatus(DefenderStatus& status) override;
+
+    // --- trust: the file, WinVerifyTrust, the catalog administrator, the signer ---
+    HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                       DWORD disposition, DWORD flags, HANDLE templateFile) override;
+    LONG WinVerifyTrust(HWND window, GUID* action, LPVOID data) override;
+    BOOL CryptCATAdminAcquireContext(HCATADMIN* admin, const GUID* subsystem, DWORD flags) override;
+    BOOL CryptCATAdminAcquireContext2(HCATADMIN* admin, const GUID* subsystem, LPCWSTR hashAlgorithm,
+                                      PCCERT_STRONG_SIGN_PARA strongHashPolicy, DWORD flags) override;
+    BOOL CryptCATAdminCalcHashFromFileHandle(HANDLE file, DWORD* hashSize, BYTE* hash, DWORD flags) override;
+    BOOL CryptCATAdminCalcHashFromFileHandle2(HCATADMIN admin, HANDLE file, DWORD* hashSize, BYTE* hash,
+                                              DWORD flags) override;
+    HCATINFO CryptCATAdminEnumCatalogFromHash(HCATADMIN admin, BYTE* hash, DWORD hashSize, DWORD flags,
+                                              HCATINFO* previous) override;
+    BOOL CryptCATCatalogInfoFromContext(HCATINFO info, CATALOG_INFO* catalog, DWORD flags) override;
+    BOOL CryptCATAdminReleaseCatalogContext(HCATADMIN admin, HCATINFO info, DWORD flags) override;
+    BOOL CryptCATAdminReleaseContext(HCATADMIN admin, DWORD flags) override;
+    bool SignerName(LPCWSTR signedFile, std::wstring& name) override;
 };
 
 // The Windows system; the programs install it at start.
