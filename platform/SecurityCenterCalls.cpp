@@ -11,6 +11,14 @@ bool CSecurityCenterCalls::QuerySecurityProducts(SecurityProductKind, std::vecto
     return false;
 }
 
+bool CSecurityCenterCalls::SecurityCenterAbsent() { return true; }
+
+bool CSecurityCenterCalls::QueryDefenderStatus(DefenderStatus&) { return false; }
+
+bool SecurityCenterAbsent() { return Current().SecurityCenterAbsent(); }
+
+bool QueryDefenderStatus(DefenderStatus& status) { return Current().QueryDefenderStatus(status); }
+
 bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products)
 {
     return Current().QuerySecurityProducts(kind, products);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Security Center: the antivirus, antispyware and firewall products registered with
 // it, with their state. On Windows the classes AntiVirusProduct, AntiSpywareProduct
-// and FirewallProduct of the WMI namespace root\SecurityCenter2.
+// and FirewallProduct of the WMI namespace root\SecurityCenter2. Where that namespace
+// is absent (Windows servers), Microsoft Defender's own status: the class
+// MSFT_MpComputerStatus of root\Microsoft\Windows\Defender.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,13 @@ struct SecurityProduct {
     std::wstring pathToSignedProductExe;
 };
 
+// Microsoft Defender's status, as it tells it itself.
+struct DefenderStatus {
+    bool antivirusEnabled = false;
+    std::optional<bool> realTimeProtectionEnabled;
+    std::optional<DWORD> antivirusSignatureAgeDays;
+};
+
 class CSecurityCenterCalls {
 public:
     virtual ~CSecurityCenterCalls() = default;
@@ -28,8 +38,20 @@ public:
     // list empty, where there is no Security Center (Windows servers, Wine, every other
     // system) or the query fails: the default. The caller tells no error for it.
     virtual bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products);
+
+    // True only when the system says it has no Security Center (WMI knows no
+    // root\SecurityCenter2), not when asking failed for another reason. The default,
+    // for systems without WMI: true.
+    virtual bool SecurityCenterAbsent();
+
+    // Defender's status. False, the status untouched, where Defender tells none: its
+    // namespace or class is absent (Wine, every other system: the default), or the
+    // query fails.
+    virtual bool QueryDefenderStatus(DefenderStatus& status);
 };
 
 bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products);
+bool SecurityCenterAbsent();
+bool QueryDefenderStatus(DefenderStatus& status);
 
 }  // namespace sys

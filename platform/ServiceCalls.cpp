@@ -32,6 +32,21 @@ BOOL CServiceCalls::CloseServiceHandle(SC_HANDLE)
     return FALSE;
 }
 
+SC_HANDLE CServiceCalls::OpenServiceW(SC_HANDLE, LPCWSTR, DWORD)
+{
+    Current().SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return nullptr;
+}
+
+BOOL CServiceCalls::QueryServiceConfigW(SC_HANDLE, LPQUERY_SERVICE_CONFIGW, DWORD, LPDWORD bytesNeeded)
+{
+    if (bytesNeeded != nullptr) {
+        *bytesNeeded = 0;
+    }
+    Current().SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
 SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD access)
 {
     return Current().OpenSCManagerW(machineName, databaseName, access);
@@ -46,6 +61,17 @@ BOOL WINAPI EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWO
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE handle) { return Current().CloseServiceHandle(handle); }
+
+SC_HANDLE WINAPI OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access)
+{
+    return Current().OpenServiceW(manager, serviceName, access);
+}
+
+BOOL WINAPI QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                                LPDWORD bytesNeeded)
+{
+    return Current().QueryServiceConfigW(service, config, bufferSize, bytesNeeded);
+}
 
 bool ServiceRecordMatches(const ServiceRecord& record, DWORD serviceType, DWORD serviceState)
 {
@@ -75,6 +101,35 @@ LPWSTR PlaceString(BYTE* buffer, std::size_t& offset, const std::wstring& text)
 }
 
 }  // namespace
+
+DWORD WriteServiceConfig(const ServiceRecord& record, BYTE* buffer, DWORD bufferSize, LPDWORD bytesNeeded)
+{
+    if (bytesNeeded == nullptr || (buffer == nullptr && bufferSize != 0)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    // The path, an empty load order group, no dependencies (a double terminator), the
+    // account and the display name.
+    const std::wstring account = (record.serviceType & SERVICE_WIN32) != 0 ? L"LocalSystem" : L"";
+    const std::uint64_t needed =
+        sizeof(QUERY_SERVICE_CONFIGW) +
+        (record.binaryPath.size() + 1 + 1 + 2 + account.size() + 1 + record.displayName.size() + 1) * sizeof(wchar_t);
+    *bytesNeeded = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(needed);
+    if (needed > bufferSize) {
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    QUERY_SERVICE_CONFIGW config{};
+    config.dwServiceType = record.serviceType;
+    config.dwStartType = record.startType;
+    config.dwErrorControl = SERVICE_ERROR_NORMAL;
+    std::size_t offset = sizeof(config);
+    config.lpBinaryPathName = PlaceString(buffer, offset, record.binaryPath);
+    config.lpLoadOrderGroup = PlaceString(buffer, offset, L"");
+    config.lpDependencies = PlaceString(buffer, offset, std::wstring(1, L'\0'));
+    config.lpServiceStartName = PlaceString(buffer, offset, account);
+    config.lpDisplayName = PlaceString(buffer, offset, record.displayName);
+    std::memcpy(buffer, &config, sizeof(config));
+    return ERROR_SUCCESS;
+}
 
 DWORD WriteServiceRecords(const std::vector<ServiceRecord>& records, BYTE* buffer, DWORD bufferSize,
                           LPDWORD bytesNeeded, LPDWORD servicesReturned, LPDWORD resumeHandle)

@@ -43,6 +43,31 @@ constexpr DWORD SERVICE_RUNS_IN_SYSTEM_PROCESS = 0x00000001;
 constexpr DWORD SC_MANAGER_CONNECT = 0x0001;
 constexpr DWORD SC_MANAGER_ENUMERATE_SERVICE = 0x0004;
 
+// Service access rights.
+constexpr DWORD SERVICE_QUERY_CONFIG = 0x0001;
+
+// When a service starts.
+constexpr DWORD SERVICE_BOOT_START = 0x00000000;
+constexpr DWORD SERVICE_SYSTEM_START = 0x00000001;
+constexpr DWORD SERVICE_AUTO_START = 0x00000002;
+constexpr DWORD SERVICE_DEMAND_START = 0x00000003;
+constexpr DWORD SERVICE_DISABLED = 0x00000004;
+
+constexpr DWORD SERVICE_ERROR_NORMAL = 0x00000001;
+
+struct QUERY_SERVICE_CONFIGW {
+    DWORD dwServiceType;
+    DWORD dwStartType;
+    DWORD dwErrorControl;
+    LPWSTR lpBinaryPathName;
+    LPWSTR lpLoadOrderGroup;
+    DWORD dwTagId;
+    LPWSTR lpDependencies;
+    LPWSTR lpServiceStartName;
+    LPWSTR lpDisplayName;
+};
+using LPQUERY_SERVICE_CONFIGW = QUERY_SERVICE_CONFIGW*;
+
 enum SC_ENUM_TYPE { SC_ENUM_PROCESS_INFO = 0 };
 
 struct SERVICE_STATUS_PROCESS {
@@ -83,7 +108,13 @@ public:
     virtual BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serviceType,
                                        DWORD serviceState, BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded,
                                        LPDWORD servicesReturned, LPDWORD resumeHandle, LPCWSTR groupName);
+    // Closes a manager or a service handle.
     virtual BOOL CloseServiceHandle(SC_HANDLE handle);
+    virtual SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access);
+    // Fills config and the strings it points at, behind it in the same buffer. A
+    // buffer too small fails with ERROR_INSUFFICIENT_BUFFER and *bytesNeeded the size.
+    virtual BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                                     LPDWORD bytesNeeded);
 };
 
 SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD access);
@@ -91,6 +122,9 @@ BOOL WINAPI EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWO
                                   BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                                   LPDWORD resumeHandle, LPCWSTR groupName);
 BOOL WINAPI CloseServiceHandle(SC_HANDLE handle);
+SC_HANDLE WINAPI OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access);
+BOOL WINAPI QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                                LPDWORD bytesNeeded);
 
 // One service or driver as a service manager knows it, before it is laid out.
 struct ServiceRecord {
@@ -100,6 +134,9 @@ struct ServiceRecord {
     DWORD currentState = SERVICE_RUNNING;
     DWORD processId = 0;
     DWORD serviceFlags = 0;
+    // Its configuration, as QueryServiceConfigW gives it.
+    DWORD startType = SERVICE_DEMAND_START;
+    std::wstring binaryPath;
 };
 
 // Whether a record passes an enumeration's type and state filters.
@@ -113,5 +150,10 @@ bool ServiceRecordMatches(const ServiceRecord& record, DWORD serviceType, DWORD 
 // filters already and turns the code into its result and last error.
 DWORD WriteServiceRecords(const std::vector<ServiceRecord>& records, BYTE* buffer, DWORD bufferSize,
                           LPDWORD bytesNeeded, LPDWORD servicesReturned, LPDWORD resumeHandle);
+
+// Lays a record's configuration out as QueryServiceConfigW returns it: the structure,
+// then its strings. ERROR_INSUFFICIENT_BUFFER with *bytesNeeded the size when it does
+// not fit.
+DWORD WriteServiceConfig(const ServiceRecord& record, BYTE* buffer, DWORD bufferSize, LPDWORD bytesNeeded);
 
 }  // namespace sys

@@ -9,6 +9,7 @@
 #include "platform/ProcessCalls.h"
 #include "platform/SecurityCenterCalls.h"
 #include "platform/ServiceCalls.h"
+#include "platform/TrustCalls.h"
 #include "platform/VersionCalls.h"
 
 namespace sys {
@@ -20,7 +21,8 @@ class CSystem : public CCoreCalls,
                 public CVersionCalls,
                 public CServiceCalls,
                 public CComCalls,
-                public CSecurityCenterCalls {
+                public CSecurityCenterCalls,
+                public CTrustCalls {
 public:
     CSystem() = default;
     CSystem(const CSystem&) = delete;

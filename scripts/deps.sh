@@ -13,7 +13,8 @@ run_packages=(
   nlohmann-json3-dev
 )
 # The tests, benchmarks and fuzz targets; the Windows cross builds and Wine to run
-# them; the tools the live tests drive (a bus, rulesets, rpm databases); the Debian
+# them; the tools the live tests drive (a bus, rulesets, rpm databases) and make
+# their fixtures with (a test certificate, a signed program); the Debian
 # package's checks; and a Prometheus server with node_exporter for the fleet.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,6 +22,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   dbus nftables iproute2 iptables rpm rpm2cpio
+  openssl osslsigncode
   xvfb xauth imagemagick
   python3 python3-jsonschema
   prometheus prometheus-node-exporter

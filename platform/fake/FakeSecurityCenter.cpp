@@ -15,4 +15,14 @@ bool CFakeSecurityCenter::Query(SecurityProductKind kind, std::vector<SecurityPr
     return true;
 }
 
+bool CFakeSecurityCenter::QueryDefender(DefenderStatus& status)
+{
+    ++m_defenderQueries;
+    if (!m_defender) {
+        return false;
+    }
+    status = *m_defender;
+    return true;
+}
+
 }  // namespace sys

@@ -11,6 +11,7 @@
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeSecurityCenter.h"
 #include "platform/fake/FakeServices.h"
+#include "platform/fake/FakeTrust.h"
 #include "platform/fake/FakeVersions.h"
 
 namespace sys {
@@ -30,7 +31,15 @@ public:
     HMODULE GetModuleHandleW(LPCWSTR name) override;
     BOOL FreeLibrary(HMODULE module) override;
     FARPROC GetProcAddress(HMODULE module, LPCSTR name) override;
-    BOOL CloseHandle(HANDLE handle) override { return m_processes.CloseHandle(handle); }
+    BOOL CloseHandle(HANDLE handle) override
+    {
+        if (m_trust.OwnsFile(handle)) {
+            DWORD error = ERROR_SUCCESS;
+            const BOOL result = m_trust.CloseFile(handle, error);
+            return TrustCallResult(result, error);
+        }
+        return m_processes.CloseHandle(handle);
+    }
     DWORD GetCurrentProcessId() override { return m_core.CurrentProcessId(); }
     LPCWSTR GetCommandLineW() override { return m_core.CommandLine(); }
     DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) override
@@ -119,6 +128,16 @@ public:
                                                       groupName));
     }
     BOOL CloseServiceHandle(SC_HANDLE handle) override { return ServiceCallResult(m_services.Close(handle)); }
+    SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access) override
+    {
+        SC_HANDLE handle = nullptr;
+        return ServiceCallResult(m_services.OpenService(manager, serviceName, access, handle)) ? handle : nullptr;
+    }
+    BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                             LPDWORD bytesNeeded) override
+    {
+        return ServiceCallResult(m_services.QueryConfig(service, config, bufferSize, bytesNeeded));
+    }
 
 private:
     // A failing call leaves its error as the last error.
@@ -152,12 +171,93 @@ public:
     {
         return m_securityCenter.Query(kind, products);
     }
+    bool SecurityCenterAbsent() override { return m_securityCenter.Absent(); }
+    bool QueryDefenderStatus(DefenderStatus& status) override { return m_securityCenter.QueryDefender(status); }
 
 private:
     CFakeSecurityCenter m_securityCenter;
 
 public:
+    // --- trust: files, WinVerifyTrust, catalogs, signers ---
+    CFakeTrust& Trust() { return m_trust; }
+    HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                       DWORD, HANDLE) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const HANDLE file = m_trust.CreateFileW(fileName, access, shareMode, disposition, error);
+        if (file == INVALID_HANDLE_VALUE) {
+            SetLastError(error);
+        }
+        return file;
+    }
+    LONG WinVerifyTrust(HWND, GUID* action, LPVOID data) override { return m_trust.WinVerifyTrust(action, data); }
+    BOOL CryptCATAdminAcquireContext(HCATADMIN* admin, const GUID*, DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.AcquireContext(admin, false, nullptr, error);
+        return TrustCallResult(result, error);
+    }
+    BOOL CryptCATAdminAcquireContext2(HCATADMIN* admin, const GUID*, LPCWSTR hashAlgorithm, PCCERT_STRONG_SIGN_PARA,
+                                      DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.AcquireContext(admin, true, hashAlgorithm, error);
+        return TrustCallResult(result, error);
+    }
+    BOOL CryptCATAdminCalcHashFromFileHandle(HANDLE file, DWORD* hashSize, BYTE* hash, DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.CalcHash(false, nullptr, file, hashSize, hash, error);
+        return TrustCallResult(result, error);
+    }
+    BOOL CryptCATAdminCalcHashFromFileHandle2(HCATADMIN admin, HANDLE file, DWORD* hashSize, BYTE* hash,
+                                              DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.CalcHash(true, admin, file, hashSize, hash, error);
+        return TrustCallResult(result, error);
+    }
+    HCATINFO CryptCATAdminEnumCatalogFromHash(HCATADMIN admin, BYTE* hash, DWORD hashSize, DWORD,
+                                              HCATINFO* previous) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const HCATINFO info = m_trust.EnumCatalogFromHash(admin, hash, hashSize, previous, error);
+        if (info == nullptr) {
+            SetLastError(error);
+        }
+        return info;
+    }
+    BOOL CryptCATCatalogInfoFromContext(HCATINFO info, CATALOG_INFO* catalog, DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.CatalogInfoFromContext(info, catalog, error);
+        return TrustCallResult(result, error);
+    }
+    BOOL CryptCATAdminReleaseCatalogContext(HCATADMIN admin, HCATINFO info, DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.ReleaseCatalogContext(admin, info, error);
+        return TrustCallResult(result, error);
+    }
+    BOOL CryptCATAdminReleaseContext(HCATADMIN admin, DWORD) override
+    {
+        DWORD error = ERROR_SUCCESS;
+        const BOOL result = m_trust.ReleaseContext(admin, error);
+        return TrustCallResult(result, error);
+    }
+    bool SignerName(LPCWSTR signedFile, std::wstring& name) override { return m_trust.SignerName(signedFile, name); }
+
 private:
+    // A failing call leaves its error as the last error. The callers make the call
+    // first: it is what sets error.
+    BOOL TrustCallResult(BOOL result, DWORD error)
+    {
+        if (!result) {
+            SetLastError(error);
+        }
+        return result;
+    }
+    CFakeTrust m_trust;
 };
 
 }  // namespace sys

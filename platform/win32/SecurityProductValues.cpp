@@ -5,6 +5,7 @@ namespace sys {
 
 namespace {
 
+// A uint32 as WMI hands it out: most often a signed VT_I4 that keeps its bits.
 bool StateOf(const VARIANT& value, DWORD& state)
 {
     switch (value.vt) {
@@ -25,7 +26,30 @@ bool StateOf(const VARIANT& value, DWORD& state)
     }
 }
 
+std::optional<bool> BooleanOf(const VARIANT& value)
+{
+    if (value.vt != VT_BOOL) {
+        return std::nullopt;
+    }
+    return value.boolVal != VARIANT_FALSE;
+}
+
 }  // namespace
+
+bool DefenderStatusOfValues(const VARIANT& antivirusEnabled, const VARIANT& realTimeProtectionEnabled,
+                            const VARIANT& antivirusSignatureAge, DefenderStatus& status)
+{
+    const std::optional<bool> enabled = BooleanOf(antivirusEnabled);
+    if (!enabled) {
+        return false;
+    }
+    status.antivirusEnabled = *enabled;
+    status.realTimeProtectionEnabled = BooleanOf(realTimeProtectionEnabled);
+    DWORD age = 0;
+    status.antivirusSignatureAgeDays =
+        StateOf(antivirusSignatureAge, age) ? std::optional<DWORD>(age) : std::nullopt;
+    return true;
+}
 
 bool SecurityProductOfValues(const VARIANT& displayName, const VARIANT& productState,
                              const VARIANT& pathToSignedProductExe, SecurityProduct& product)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A Security Center product from the values of its WMI object.
+// A Security Center product, and Defender's status, from the values of their WMI
+// objects.
 #pragma once
 
 #include <windows.h>
@@ -16,5 +17,11 @@ namespace sys {
 // there is nothing to report of it.
 bool SecurityProductOfValues(const VARIANT& displayName, const VARIANT& productState,
                              const VARIANT& pathToSignedProductExe, SecurityProduct& product);
+
+// AntivirusEnabled and RealTimeProtectionEnabled come as booleans, AntivirusSignatureAge
+// (days) as WMI hands out a uint32. A null real-time state or age is one Defender
+// does not tell. False, the status untouched, without a boolean AntivirusEnabled.
+bool DefenderStatusOfValues(const VARIANT& antivirusEnabled, const VARIANT& realTimeProtectionEnabled,
+                            const VARIANT& antivirusSignatureAge, DefenderStatus& status);
 
 }  // namespace sys

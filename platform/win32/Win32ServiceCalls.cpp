@@ -19,4 +19,15 @@ BOOL CWin32System::EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLev
 
 BOOL CWin32System::CloseServiceHandle(SC_HANDLE handle) { return ::CloseServiceHandle(handle); }
 
+SC_HANDLE CWin32System::OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access)
+{
+    return ::OpenServiceW(manager, serviceName, access);
+}
+
+BOOL CWin32System::QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                                       LPDWORD bytesNeeded)
+{
+    return ::QueryServiceConfigW(service, config, bufferSize, bytesNeeded);
+}
+
 }  // namespace sys

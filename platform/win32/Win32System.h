@@ -69,14 +69,36 @@ public:
                                BYTE* services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                                LPDWORD resumeHandle, LPCWSTR groupName) override;
     BOOL CloseServiceHandle(SC_HANDLE handle) override;
+    SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD access) override;
+    BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                             LPDWORD bytesNeeded) override;
 
     // --- COM: the apartment and the creation of objects, the firewall manager's too ---
     HRESULT CoInitialize(LPVOID reserved) override;
     HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) override;
     void CoUninitialize() override;
 
-    // --- Security Center: WMI's root\SecurityCenter2 ---
+    // --- Security Center: WMI's root\SecurityCenter2; Defender's root\Microsoft\Windows\Defender ---
     bool QuerySecurityProducts(SecurityProductKind kind, std::vector<SecurityProduct>& products) override;
+    bool SecurityCenterAbsent() override;
+    bool QueryDefenderStatus(DefenderStatus& status) override;
+
+    // --- trust: the file, WinVerifyTrust, the catalog administrator, the signer ---
+    HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                       DWORD disposition, DWORD flags, HANDLE templateFile) override;
+    LONG WinVerifyTrust(HWND window, GUID* action, LPVOID data) override;
+    BOOL CryptCATAdminAcquireContext(HCATADMIN* admin, const GUID* subsystem, DWORD flags) override;
+    BOOL CryptCATAdminAcquireContext2(HCATADMIN* admin, const GUID* subsystem, LPCWSTR hashAlgorithm,
+                                      PCCERT_STRONG_SIGN_PARA strongHashPolicy, DWORD flags) override;
+    BOOL CryptCATAdminCalcHashFromFileHandle(HANDLE file, DWORD* hashSize, BYTE* hash, DWORD flags) override;
+    BOOL CryptCATAdminCalcHashFromFileHandle2(HCATADMIN admin, HANDLE file, DWORD* hashSize, BYTE* hash,
+                                              DWORD flags) override;
+    HCATINFO CryptCATAdminEnumCatalogFromHash(HCATADMIN admin, BYTE* hash, DWORD hashSize, DWORD flags,
+                                              HCATINFO* previous) override;
+    BOOL CryptCATCatalogInfoFromContext(HCATINFO info, CATALOG_INFO* catalog, DWORD flags) override;
+    BOOL CryptCATAdminReleaseCatalogContext(HCATADMIN admin, HCATINFO info, DWORD flags) override;
+    BOOL CryptCATAdminReleaseContext(HCATADMIN admin, DWORD flags) override;
+    bool SignerName(LPCWSTR signedFile, std::wstring& name) override;
 };
 
 // The Windows system; the programs install it at start.

@@ -9,9 +9,22 @@ ProductState DecodeProductState(DWORD productState)
     return state;
 }
 
+SecurityCenterProduct DefenderProduct(const sys::DefenderStatus& status)
+{
+    SecurityCenterProduct product{sys::SecurityProductKind::Antivirus, L"Microsoft Defender Antivirus", {}};
+    product.state.on = status.antivirusEnabled;
+    product.realTimeProtection = status.realTimeProtectionEnabled;
+    if (status.antivirusSignatureAgeDays) {
+        product.signatureAgeDays = *status.antivirusSignatureAgeDays;
+    }
+    product.state.upToDate = product.signatureAgeDays && *product.signatureAgeDays <= kDefenderSignatureDueDays;
+    return product;
+}
+
 std::vector<SecurityCenterProduct> QueryRegisteredProducts()
 {
     std::vector<SecurityCenterProduct> registered;
+    bool answered = false;
     for (const sys::SecurityProductKind kind :
          {sys::SecurityProductKind::Antivirus, sys::SecurityProductKind::Antispyware,
           sys::SecurityProductKind::Firewall}) {
@@ -19,9 +32,15 @@ std::vector<SecurityCenterProduct> QueryRegisteredProducts()
         if (!sys::QuerySecurityProducts(kind, products)) {
             continue;
         }
+        answered = true;
         for (const sys::SecurityProduct& product : products) {
             registered.push_back({kind, product.displayName, DecodeProductState(product.productState)});
         }
+    }
+    // Asked only when Security Center gave nothing, so a desktop pays nothing for it.
+    sys::DefenderStatus defender;
+    if (!answered && sys::SecurityCenterAbsent() && sys::QueryDefenderStatus(defender)) {
+        registered.push_back(DefenderProduct(defender));
     }
     return registered;
 }

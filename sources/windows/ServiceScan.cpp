@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/System.h"
 
@@ -11,17 +12,18 @@ namespace {
 
 constexpr DWORD kRecordSize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
-class CManagerHandle {
+// A manager or service handle, closed when it goes.
+class CServiceHandle {
 public:
-    explicit CManagerHandle(SC_HANDLE handle) : m_handle(handle) {}
-    ~CManagerHandle()
+    explicit CServiceHandle(SC_HANDLE handle) : m_handle(handle) {}
+    ~CServiceHandle()
     {
         if (m_handle != nullptr) {
             sys::CloseServiceHandle(m_handle);
         }
     }
-    CManagerHandle(const CManagerHandle&) = delete;
-    CManagerHandle& operator=(const CManagerHandle&) = delete;
+    CServiceHandle(const CServiceHandle&) = delete;
+    CServiceHandle& operator=(const CServiceHandle&) = delete;
 
     SC_HANDLE Get() const { return m_handle; }
 
@@ -53,11 +55,71 @@ BOOL Enumerate(SC_HANDLE manager, BYTE* buffer, DWORD size, DWORD* needed, DWORD
                                buffer, size, needed, count, resume, nullptr);
 }
 
+// A pause on its way counts as paused: the service has stopped its work but not
+// ended, and a continue on its way as starting. Windows knows no failed state: a
+// service that failed is stopped (and stopped services are not listed).
+ServiceState StateOf(DWORD currentState)
+{
+    switch (currentState) {
+    case SERVICE_RUNNING: return ServiceState::Running;
+    case SERVICE_STOPPED: return ServiceState::Stopped;
+    case SERVICE_START_PENDING:
+    case SERVICE_CONTINUE_PENDING: return ServiceState::Starting;
+    case SERVICE_STOP_PENDING: return ServiceState::Stopping;
+    case SERVICE_PAUSE_PENDING:
+    case SERVICE_PAUSED: return ServiceState::Paused;
+    default: return ServiceState::Unknown;
+    }
+}
+
+StartType StartTypeOf(DWORD startType)
+{
+    switch (startType) {
+    case SERVICE_AUTO_START: return StartType::Automatic;
+    case SERVICE_DEMAND_START: return StartType::Manual;
+    case SERVICE_DISABLED: return StartType::Disabled;
+    case SERVICE_BOOT_START: return StartType::Boot;
+    case SERVICE_SYSTEM_START: return StartType::System;
+    default: return StartType::Unknown;
+    }
+}
+
+// The configuration is documented to take at most 8 KB; more is a reply not to trust.
+constexpr DWORD kConfigLimit = 64 * 1024;
+
+// The start type from the service's configuration: the first call learns the size,
+// the second reads. A service that cannot be opened or read, or whose
+// configuration grew between the two calls, has an unknown start type.
+StartType QueryStartType(SC_HANDLE manager, const std::wstring& serviceName)
+{
+    if (serviceName.empty()) {
+        return StartType::Unknown;
+    }
+    const CServiceHandle service(sys::OpenServiceW(manager, serviceName.c_str(), SERVICE_QUERY_CONFIG));
+    if (service.Get() == nullptr) {
+        return StartType::Unknown;
+    }
+    DWORD needed = 0;
+    if (sys::QueryServiceConfigW(service.Get(), nullptr, 0, &needed) ||
+        sys::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(QUERY_SERVICE_CONFIGW) ||
+        needed > kConfigLimit) {
+        return StartType::Unknown;
+    }
+    // Whole structures, so that the pointers in the first one are aligned.
+    std::vector<QUERY_SERVICE_CONFIGW> buffer((needed + sizeof(QUERY_SERVICE_CONFIGW) - 1) /
+                                              sizeof(QUERY_SERVICE_CONFIGW));
+    const auto size = static_cast<DWORD>(buffer.size() * sizeof(QUERY_SERVICE_CONFIGW));
+    if (!sys::QueryServiceConfigW(service.Get(), buffer.data(), size, &needed)) {
+        return StartType::Unknown;
+    }
+    return StartTypeOf(buffer.front().dwStartType);
+}
+
 }  // namespace
 
 void ScanServices(ServiceList& list)
 {
-    CManagerHandle manager(sys::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    CServiceHandle manager(sys::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
     if (manager.Get() == nullptr) {
         return;
     }
@@ -103,6 +165,9 @@ void ScanServices(ServiceList& list)
         entry.name = TextInBuffer(record.lpDisplayName, records, size);
         entry.serviceName = TextInBuffer(record.lpServiceName, records, size);
         entry.processId = (status.dwServiceFlags & SERVICE_RUNS_IN_SYSTEM_PROCESS) != 0 ? 0 : status.dwProcessId;
+        entry.driver = (status.dwServiceType & SERVICE_DRIVER) != 0;
+        entry.state = StateOf(status.dwCurrentState);
+        entry.startType = QueryStartType(manager.Get(), entry.serviceName);
         list.push_back(std::move(entry));
     }
 }

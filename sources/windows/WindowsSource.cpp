@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sources/windows/WindowsSource.h"
 
+#include <map>
 #include <vector>
 
 #include "engine/Kestrove.h"
 #include "platform/System.h"
+#include "sources/windows/FileTrust.h"
 #include "sources/windows/FirewallQuery.h"
 #include "sources/windows/SecurityCenterQuery.h"
 #include "sources/windows/ServiceScan.h"
+#include "text/AsciiCase.h"
 
 namespace {
 
@@ -107,6 +110,25 @@ ProcessFacts FactsOf(const CKestrove::CProcessEntry& record)
     return facts;
 }
 
+// The file a process path names, in the form the file calls take. The system's own
+// early processes are named in the kernel's terms: "\??\C:\Windows\..." or
+// "\SystemRoot\System32\...".
+std::wstring FileOfProcessPath(const std::wstring& path)
+{
+    constexpr std::wstring_view kObjectPrefix = L"\\??\\";
+    constexpr std::wstring_view kSystemRoot = L"\\SystemRoot\\";
+    if (sys::StartsWithIgnoringAsciiCase(path, kObjectPrefix)) {
+        return path.substr(kObjectPrefix.size());
+    }
+    if (sys::StartsWithIgnoringAsciiCase(path, kSystemRoot)) {
+        const std::wstring windows = WindowsDirectory();
+        if (!windows.empty()) {
+            return windows + L"\\" + path.substr(kSystemRoot.size());
+        }
+    }
+    return path;
+}
+
 }  // namespace
 
 std::vector<BackEnd> CWindowsSource::BackEnds()
@@ -161,6 +183,8 @@ CollectResult CWindowsSource::Collect(const CollectRequest& request, Snapshot& s
             registered.displayName = product.displayName;
             registered.on = product.state.on;
             registered.upToDate = product.state.upToDate;
+            registered.realTimeProtection = product.realTimeProtection;
+            registered.signatureAgeDays = product.signatureAgeDays;
         }
     }
     if (request.services) {
@@ -192,4 +216,19 @@ std::wstring CWindowsSource::LongPathName(std::wstring_view path)
         return {};
     }
     return std::wstring(buffer.data(), length);
+}
+
+std::vector<Authenticity> CWindowsSource::CheckFiles(const std::vector<std::wstring>& paths)
+{
+    std::vector<Authenticity> verdicts;
+    verdicts.reserve(paths.size());
+    std::map<std::wstring, Authenticity> checked;
+    for (const std::wstring& path : paths) {
+        auto found = checked.find(path);
+        if (found == checked.end()) {
+            found = checked.emplace(path, CheckFileTrust(FileOfProcessPath(path))).first;
+        }
+        verdicts.push_back(found->second);
+    }
+    return verdicts;
 }

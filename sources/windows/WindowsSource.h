@@ -9,6 +9,11 @@
 // PSAPI, the bare executable name under Toolhelp) and empty details; a process that
 // ended mid-walk is listed as far as the engine read it. The owner "SYSTEM" is the
 // system's own account (Hide System).
+//
+// CheckFiles checks each file by Authenticode, its own signature or a system catalog's
+// (FileTrust.h): the same path given twice is checked once. A path as the system
+// gives it for its earliest processes ("\??\C:\...", "\SystemRoot\...") is read
+// as the file it names; a bare name, as Toolhelp gives it, cannot be checked.
 #pragma once
 
 #include "snapshot/SnapshotSource.h"
@@ -20,4 +25,5 @@ public:
     std::wstring UserName() override;
     CollectResult Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& messages) override;
     std::wstring LongPathName(std::wstring_view path) override;
+    std::vector<Authenticity> CheckFiles(const std::vector<std::wstring>& paths) override;
 };

@@ -150,6 +150,30 @@ TEST(ServiceRecords, BadArgumentsAreRefused)
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST(ServiceRecords, ConfigFitsExactlyOrAsksForItsSize)
+{
+    sys::ServiceRecord record = Service(L"WinDefend", L"Microsoft Defender Antivirus Service", SERVICE_RUNNING, 3120);
+    record.startType = SERVICE_AUTO_START;
+    record.binaryPath = L"\"C:\\ProgramData\\Microsoft\\Windows Defender\\MsMpEng.exe\"";
+    DWORD needed = 0;
+    ASSERT_EQ(sys::WriteServiceConfig(record, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_GT(needed, sizeof(QUERY_SERVICE_CONFIGW));
+
+    std::vector<BYTE> buffer(needed);
+    DWORD again = 0;
+    EXPECT_EQ(sys::WriteServiceConfig(record, buffer.data(), needed - 1, &again),
+              static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(again, needed);
+    ASSERT_EQ(sys::WriteServiceConfig(record, buffer.data(), needed, &again), static_cast<DWORD>(ERROR_SUCCESS));
+    QUERY_SERVICE_CONFIGW config;
+    std::memcpy(&config, buffer.data(), sizeof(config));
+    EXPECT_EQ(config.dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(config.dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+    ExpectTextInBuffer(buffer, 0, config.lpBinaryPathName, record.binaryPath);
+    ExpectTextInBuffer(buffer, 0, config.lpDisplayName, record.displayName);
+    ExpectTextInBuffer(buffer, 0, config.lpServiceStartName, L"LocalSystem");
+}
+
 struct FilterCase {
     DWORD type;
     DWORD state;

@@ -101,6 +101,52 @@ TEST(SecurityProductValues, AnObjectWithoutNameOrStateIsNoProduct)
     }
 }
 
+void SetBool(sys::CComVariant& variant, bool value)
+{
+    VARIANT* out = variant.Out();
+    out->vt = VT_BOOL;
+    out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// The values of an MSFT_MpComputerStatus object as a Windows Server answers them.
+TEST(DefenderStatusValues, RecordedValuesOfTheComputersStatus)
+{
+    sys::CComVariant enabled;
+    sys::CComVariant realTime;
+    sys::CComVariant age;
+    SetBool(enabled, true);
+    SetBool(realTime, false);
+    SetI4(age, 2);
+    sys::DefenderStatus status;
+    ASSERT_TRUE(sys::DefenderStatusOfValues(enabled.Value(), realTime.Value(), age.Value(), status));
+    EXPECT_TRUE(status.antivirusEnabled);
+    EXPECT_EQ(status.realTimeProtectionEnabled, std::optional<bool>(false));
+    EXPECT_EQ(status.antivirusSignatureAgeDays, std::optional<DWORD>(2u));
+
+    // Not told: null.
+    realTime.Out()->vt = VT_NULL;
+    age.Out()->vt = VT_NULL;
+    SetBool(enabled, false);
+    ASSERT_TRUE(sys::DefenderStatusOfValues(enabled.Value(), realTime.Value(), age.Value(), status));
+    EXPECT_FALSE(status.antivirusEnabled);
+    EXPECT_FALSE(status.realTimeProtectionEnabled.has_value());
+    EXPECT_FALSE(status.antivirusSignatureAgeDays.has_value()) << "no age left from before";
+
+    // Without a boolean AntivirusEnabled there is no status to tell.
+    for (const VARTYPE type : {VT_NULL, VT_EMPTY, VT_I4}) {
+        SCOPED_TRACE(type);
+        sys::CComVariant odd;
+        if (type == VT_I4) {
+            SetI4(odd, 1);
+        } else {
+            odd.Out()->vt = type;
+        }
+        sys::DefenderStatus kept{true, true, 5u};
+        EXPECT_FALSE(sys::DefenderStatusOfValues(odd.Value(), realTime.Value(), age.Value(), kept));
+        EXPECT_EQ(kept.antivirusSignatureAgeDays, std::optional<DWORD>(5u));
+    }
+}
+
 class SecurityCenterQuery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -194,6 +240,28 @@ TEST_F(SecurityCenterQuery, TheCallersApartmentIsLeftAsItWas)
     EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
     ::CoUninitialize();
     ::CoUninitialize();
+}
+
+// Wine has neither root\SecurityCenter2 nor root\Microsoft\Windows\Defender: the
+// Security Center is told absent, Defender tells nothing, and the report has no
+// registered product. A Windows server answers Defender's status instead; a desktop
+// has the Security Center.
+TEST_F(SecurityCenterQuery, UnderWineTheDefenderNamespaceIsAbsentTooAndGivesNoProduct)
+{
+    EXPECT_EQ(sys::SecurityCenterAbsent(), SecurityCenterNamespaceAbsent());
+    sys::DefenderStatus status{true, true, 42u};
+    const bool told = sys::QueryDefenderStatus(status);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+        EXPECT_TRUE(sys::SecurityCenterAbsent());
+        EXPECT_FALSE(told);
+        EXPECT_EQ(status.antivirusSignatureAgeDays, std::optional<DWORD>(42u)) << "untouched";
+        EXPECT_TRUE(QueryRegisteredProducts().empty());
+    } else if (sys::SecurityCenterAbsent() && told) {
+        const std::vector<SecurityCenterProduct> products = QueryRegisteredProducts();
+        ASSERT_EQ(products.size(), 1u);
+        EXPECT_EQ(products[0].displayName, L"Microsoft Defender Antivirus");
+    }
 }
 
 }  // namespace

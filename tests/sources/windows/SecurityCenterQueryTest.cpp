@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Security Center through the fake: recorded product states decoded, the kinds in
-// their order, and a system without Security Center giving nothing.
+// their order, a system without Security Center giving nothing, and Defender's own
+// status (recorded values) where the Security Center is absent.
 #include "sources/windows/SecurityCenterQuery.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,88 @@ TEST(QueryRegisteredProducts, NoSecurityCenterGivesNothing)
     EXPECT_FALSE(sys::QuerySecurityProducts(Kind::Antivirus, products));
     EXPECT_TRUE(products.empty());
     EXPECT_TRUE(QueryRegisteredProducts().empty());
+}
+
+struct DefenderCase {
+    const char* what;
+    sys::DefenderStatus status;
+    bool on;
+    bool upToDate;
+};
+
+TEST(QueryRegisteredProducts, WithoutSecurityCenterDefenderTellsItsOwnStatus)
+{
+    const DefenderCase cases[] = {
+        {"enabled, fresh signatures", {true, true, 0u}, true, true},
+        {"a week old", {true, true, 7u}, true, true},
+        {"eight days old", {true, false, 8u}, true, false},
+        {"never updated", {true, true, 65535u}, true, false},
+        {"age not told", {true, true, std::nullopt}, true, false},
+        {"antivirus disabled", {false, false, 1u}, false, true},
+        {"real-time state not told", {true, std::nullopt, 2u}, true, true},
+    };
+    for (const DefenderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys::CFakeSystem system;
+        const sys::CScopedSystem scope(system);
+        system.SecurityCenter().SetDefenderStatus(c.status);
+
+        const std::vector<SecurityCenterProduct> products = QueryRegisteredProducts();
+        ASSERT_EQ(products.size(), 1u);
+        EXPECT_EQ(products[0].kind, Kind::Antivirus);
+        EXPECT_EQ(products[0].displayName, L"Microsoft Defender Antivirus");
+        EXPECT_EQ(products[0].state.on, c.on);
+        EXPECT_EQ(products[0].state.upToDate, c.upToDate);
+        EXPECT_EQ(products[0].realTimeProtection, c.status.realTimeProtectionEnabled);
+        EXPECT_EQ(products[0].signatureAgeDays.has_value(), c.status.antivirusSignatureAgeDays.has_value());
+        if (c.status.antivirusSignatureAgeDays) {
+            EXPECT_EQ(*products[0].signatureAgeDays, *c.status.antivirusSignatureAgeDays);
+        }
+        EXPECT_EQ(system.SecurityCenter().DefenderQueries(), 1);
+    }
+}
+
+TEST(QueryRegisteredProducts, DefenderIsNotAskedWhereTheSecurityCenterIsThere)
+{
+    // Answered, with no antivirus registered: Defender's own status is not a product
+    // the Security Center left out.
+    {
+        sys::CFakeSystem system;
+        const sys::CScopedSystem scope(system);
+        system.SecurityCenter().SetDefenderStatus({true, true, 0u});
+        system.SecurityCenter().SetProducts(Kind::Firewall, {{L"Windows Firewall", 0x11000, L""}});
+        const std::vector<SecurityCenterProduct> products = QueryRegisteredProducts();
+        ASSERT_EQ(products.size(), 1u);
+        EXPECT_EQ(products[0].displayName, L"Windows Firewall");
+        EXPECT_FALSE(products[0].realTimeProtection.has_value());
+        EXPECT_EQ(system.SecurityCenter().AbsenceQueries(), 0);
+        EXPECT_EQ(system.SecurityCenter().DefenderQueries(), 0);
+    }
+    // There, but every query failed: no reason to think this is a server.
+    {
+        sys::CFakeSystem system;
+        const sys::CScopedSystem scope(system);
+        system.SecurityCenter().SetDefenderStatus({true, true, 0u});
+        system.SecurityCenter().SetNamespacePresent(true);
+        EXPECT_TRUE(QueryRegisteredProducts().empty());
+        EXPECT_EQ(system.SecurityCenter().AbsenceQueries(), 1);
+        EXPECT_EQ(system.SecurityCenter().DefenderQueries(), 0);
+    }
+}
+
+TEST(QueryRegisteredProducts, NeitherSecurityCenterNorDefenderGivesNothing)
+{
+    sys::CFakeSystem system;
+    const sys::CScopedSystem scope(system);
+    EXPECT_TRUE(QueryRegisteredProducts().empty());
+    EXPECT_EQ(system.SecurityCenter().DefenderQueries(), 1);
+
+    sys::CSystem bare;
+    const sys::CScopedSystem bareScope(bare);
+    sys::DefenderStatus status{true, true, 3u};
+    EXPECT_TRUE(sys::SecurityCenterAbsent());
+    EXPECT_FALSE(sys::QueryDefenderStatus(status));
+    EXPECT_EQ(status.antivirusSignatureAgeDays, std::optional<DWORD>(3u)) << "untouched";
 }
 
 }  // namespace

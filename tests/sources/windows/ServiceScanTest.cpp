@@ -197,6 +197,140 @@ TEST_F(ServiceScanTest, NoAccessToTheManagerLeavesTheListAsItWas)
     EXPECT_EQ(m_services.Calls(), std::vector<std::string>{"OpenSCManagerW"});
 }
 
+struct FactsCase {
+    const char* what;
+    DWORD type;
+    DWORD state;
+    DWORD start;
+    ServiceState expectedState;
+    StartType expectedStart;
+    bool driver;
+};
+
+TEST_F(ServiceScanTest, StateStartTypeAndDriverComeFromTheManager)
+{
+    const FactsCase cases[] = {
+        {"running, automatic", SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_AUTO_START, ServiceState::Running,
+         StartType::Automatic, false},
+        {"start pending, manual", SERVICE_WIN32_SHARE_PROCESS, SERVICE_START_PENDING, SERVICE_DEMAND_START,
+         ServiceState::Starting, StartType::Manual, false},
+        {"continue pending", SERVICE_WIN32_OWN_PROCESS, SERVICE_CONTINUE_PENDING, SERVICE_AUTO_START,
+         ServiceState::Starting, StartType::Automatic, false},
+        {"stop pending, disabled", SERVICE_WIN32_OWN_PROCESS, SERVICE_STOP_PENDING, SERVICE_DISABLED,
+         ServiceState::Stopping, StartType::Disabled, false},
+        {"pause pending", SERVICE_WIN32_OWN_PROCESS, SERVICE_PAUSE_PENDING, SERVICE_DEMAND_START, ServiceState::Paused,
+         StartType::Manual, false},
+        {"paused", SERVICE_WIN32_OWN_PROCESS, SERVICE_PAUSED, SERVICE_DEMAND_START, ServiceState::Paused,
+         StartType::Manual, false},
+        {"a state Windows never gives", SERVICE_WIN32_OWN_PROCESS, 99, 7, ServiceState::Unknown, StartType::Unknown,
+         false},
+        {"kernel driver, boot", SERVICE_KERNEL_DRIVER, SERVICE_RUNNING, SERVICE_BOOT_START, ServiceState::Running,
+         StartType::Boot, true},
+        {"file-system driver, system", SERVICE_FILE_SYSTEM_DRIVER, SERVICE_RUNNING, SERVICE_SYSTEM_START,
+         ServiceState::Running, StartType::System, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        sys::ServiceRecord record = Service(L"Service " + std::to_wstring(i), cases[i].state, 0, cases[i].type, 0,
+                                            L"svc" + std::to_wstring(i));
+        record.startType = cases[i].start;
+        record.binaryPath = L"C:\\Windows\\system32\\svc" + std::to_wstring(i) + L".exe";
+        m_services.AddService(record);
+    }
+    ServiceList list;
+    ScanServices(list);
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(list[i].state, cases[i].expectedState);
+        EXPECT_EQ(list[i].startType, cases[i].expectedStart);
+        EXPECT_EQ(list[i].driver, cases[i].driver);
+    }
+}
+
+TEST_F(ServiceScanTest, StartTypeReadWithTwoCallsOnAServiceHandleThatIsClosed)
+{
+    sys::ServiceRecord record = Service(L"Alpha", SERVICE_RUNNING, 10, SERVICE_WIN32_OWN_PROCESS, 0, L"alpha");
+    record.startType = SERVICE_AUTO_START;
+    record.binaryPath = L"C:\\Program Files\\Alpha\\alpha.exe -service";
+    m_services.AddService(record);
+    DWORD configSize = 0;
+    ASSERT_EQ(sys::WriteServiceConfig(record, nullptr, 0, &configSize), ERROR_INSUFFICIENT_BUFFER);
+
+    ServiceList list;
+    ScanServices(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].startType, StartType::Automatic);
+
+    const auto& handles = m_services.ServiceHandles();
+    ASSERT_EQ(handles.size(), 1u);
+    EXPECT_EQ(handles[0].serviceName, L"alpha");
+    EXPECT_EQ(handles[0].access, static_cast<DWORD>(SERVICE_QUERY_CONFIG));
+    ASSERT_EQ(handles[0].configBufferSizes.size(), 2u);
+    EXPECT_EQ(handles[0].configBufferSizes[0], 0u);
+    EXPECT_GE(handles[0].configBufferSizes[1], configSize);
+    EXPECT_EQ(m_services.OpenServices(), 0);
+    EXPECT_EQ(m_services.OpenManagers(), 0);
+}
+
+TEST_F(ServiceScanTest, ServiceWhoseConfigCannotBeReadIsListedWithUnknownStartType)
+{
+    sys::ServiceRecord denied = Service(L"Guarded", SERVICE_RUNNING, 20, SERVICE_WIN32_OWN_PROCESS, 0, L"guarded");
+    denied.startType = SERVICE_AUTO_START;
+    sys::ServiceRecord grown = Service(L"Reconfigured", SERVICE_RUNNING, 21, SERVICE_WIN32_OWN_PROCESS, 0, L"grown");
+    grown.startType = SERVICE_AUTO_START;
+    sys::ServiceRecord fine = Service(L"Plain", SERVICE_RUNNING, 22, SERVICE_WIN32_OWN_PROCESS, 0, L"plain");
+    fine.startType = SERVICE_DISABLED;
+    m_services.AddService(denied);
+    m_services.AddService(grown);
+    m_services.AddService(fine);
+    m_services.DenyService(L"guarded", ERROR_ACCESS_DENIED);
+    // Longer than the rounding of the buffer to whole structures can absorb.
+    m_services.GrowConfigAfterFirstQuery(L"grown", 200);
+
+    ServiceList list;
+    ScanServices(list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, L"Guarded");
+    EXPECT_EQ(list[0].state, ServiceState::Running);
+    EXPECT_EQ(list[0].startType, StartType::Unknown);
+    EXPECT_EQ(list[0].processId, 20u);
+    EXPECT_EQ(list[1].startType, StartType::Unknown);
+    EXPECT_EQ(list[2].startType, StartType::Disabled);
+    EXPECT_EQ(m_services.OpenServices(), 0);
+}
+
+// A manager that answers the size question with a size beyond reason, or with none.
+class CConfigSizeServices : public sys::CFakeSystem {
+public:
+    explicit CConfigSizeServices(DWORD claimed) : m_claimed(claimed) {}
+    BOOL QueryServiceConfigW(SC_HANDLE, LPQUERY_SERVICE_CONFIGW, DWORD, LPDWORD bytesNeeded) override
+    {
+        ++m_calls;
+        *bytesNeeded = m_claimed;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    DWORD m_claimed;
+    int m_calls = 0;
+};
+
+TEST(ServiceScanUntrusted, ConfigSizeBeyondReasonOrTooSmallIsNotAllocated)
+{
+    const DWORD claims[] = {0xFFFFFFF0u, 0u, static_cast<DWORD>(sizeof(QUERY_SERVICE_CONFIGW) - 1)};
+    for (const DWORD claimed : claims) {
+        SCOPED_TRACE(claimed);
+        CConfigSizeServices system(claimed);
+        sys::CScopedSystem scope(system);
+        system.Services().AddService(Service(L"any", SERVICE_RUNNING, 1));
+        ServiceList list;
+        ScanServices(list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].startType, StartType::Unknown);
+        EXPECT_EQ(system.m_calls, 1);
+        EXPECT_EQ(system.Services().OpenServices(), 0);
+    }
+}
+
 // A system that reports more records than its buffer holds, with a display name
 // pointing outside the buffer: the scan reads neither.
 class CLyingServices : public sys::CFakeSystem {
