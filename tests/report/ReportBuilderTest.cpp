@@ -296,9 +296,9 @@ TEST_F(LiveReport, ServiceLinesStandUnderTheirHost)
 {
     Add(10, L"C:\\WINDOWS\\system32\\svchost.exe", L"SYSTEM");
     Add(20, L"C:\\Apps\\idle.exe", L"alice");
-    m_system.Services().AddService({L"Dhcp", L"DHCP Client", 0x20, 4, 10, 0});
-    m_system.Services().AddService({L"Dnscache", L"DNS Client", 0x20, 4, 10, 0});
-    m_system.Services().AddService({L"ZoneAlarm", L"TrueVector Internet Monitor", 0x10, 4, 0, 0});
+    m_system.Services().AddService({L"Dhcp", L"DHCP Client", 0x20, 4, 10, 0, SERVICE_DEMAND_START, {}});
+    m_system.Services().AddService({L"Dnscache", L"DNS Client", 0x20, 4, 10, 0, SERVICE_DEMAND_START, {}});
+    m_system.Services().AddService({L"ZoneAlarm", L"TrueVector Internet Monitor", 0x10, 4, 0, 0, SERVICE_DEMAND_START, {}});
 
     List(ReportOptions(ListMode::ProcessesServices));
     EXPECT_EQ(ReportLines(m_view), (std::vector<std::string>{

@@ -81,11 +81,11 @@ TEST(TodayProductsOnTheSystem, ServicesByTheirShortNamesAndProgramsByTheirBaseNa
     system.Processes().Add(10, L"/usr/sbin/clamd").account = L"SYSTEM";
     system.Processes().Add(20, L"/usr/bin/opensnitchd").account = L"SYSTEM";
     system.Processes().Add(30, L"/usr/bin/clamdscan").account = L"alice";
-    system.Services().AddService({L"ufw.service", L"Uncomplicated firewall", 0x10, SERVICE_RUNNING, 0, 0});
+    system.Services().AddService({L"ufw.service", L"Uncomplicated firewall", 0x10, SERVICE_RUNNING, 0, 0, SERVICE_DEMAND_START, {}});
     system.Services().AddService(
-        {L"WinDefend", L"Microsoft Defender Antivirus Service", 0x10, SERVICE_RUNNING, 30, 0});
-    system.Services().AddService({L"mdatp.service", L"Microsoft Defender for Endpoint", 0x10, SERVICE_STOPPED, 0, 0});
-    system.Services().AddService({L"ssh.service", L"OpenBSD Secure Shell server", 0x10, SERVICE_RUNNING, 40, 0});
+        {L"WinDefend", L"Microsoft Defender Antivirus Service", 0x10, SERVICE_RUNNING, 30, 0, SERVICE_DEMAND_START, {}});
+    system.Services().AddService({L"mdatp.service", L"Microsoft Defender for Endpoint", 0x10, SERVICE_STOPPED, 0, 0, SERVICE_DEMAND_START, {}});
+    system.Services().AddService({L"ssh.service", L"OpenBSD Secure Shell server", 0x10, SERVICE_RUNNING, 40, 0, SERVICE_DEMAND_START, {}});
 
     ListOptions options;
     options.enumMethod = 2;
@@ -149,7 +149,7 @@ TEST_F(RegisteredProducts, OneLinePerProductAfterTheFirewallLineInSimpleMode)
     m_system.SecurityCenter().SetProducts(Kind::Firewall, {{L"TinyWall", 69632, L"C:\\TinyWall\\TinyWall.exe"},
                                                            {L"Other Wall", 65536, L""}});
     m_system.Services().AddService(
-        {L"WinDefend", L"Microsoft Defender Antivirus Service", 0x10, SERVICE_RUNNING, 0, 0});
+        {L"WinDefend", L"Microsoft Defender Antivirus Service", 0x10, SERVICE_RUNNING, 0, 0, SERVICE_DEMAND_START, {}});
 
     EXPECT_EQ(List(ListMode::Simple), (std::vector<std::string>{
                                           "Red|Windows Firewall is on",
