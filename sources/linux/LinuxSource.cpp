@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "sources/linux/firewall/FirewallCheck.h"
+#include "sources/linux/packages/FileCheck.h"
 #include "sources/linux/packages/FileTexts.h"
 #include "sources/linux/procfs/ProcessWalk.h"
 #include "sources/linux/services/ServiceList.h"
@@ -19,7 +20,10 @@ namespace sys {
 class CLinuxSource::CParts {
 public:
     explicit CParts(const LinuxSourcePlaces& places)
-        : walk(places.procRoot, codePage, accounts), owners(places.packages), texts(owners)
+        : walk(places.procRoot, codePage, accounts),
+          owners(places.packages),
+          texts(owners),
+          checker(owners, places.packages.cacheDirectory)
     {
     }
 
@@ -29,6 +33,7 @@ public:
     // Read at the first file whose texts are asked for, kept for later listings.
     CPackageOwners owners;
     CFileTextsReader texts;
+    CFileChecker checker;
 };
 
 CLinuxSource::CLinuxSource(LinuxSourcePlaces places)
@@ -102,6 +107,34 @@ CollectResult CLinuxSource::Collect(const CollectRequest& request, Snapshot& sna
         snapshot.processes.reset();
     }
     return result;
+}
+
+std::vector<Authenticity> CLinuxSource::CheckFiles(const std::vector<std::wstring>& paths)
+{
+    std::lock_guard lock(m_mutex);
+    // The names came from the walk, decoded in the locale's character set: encoded
+    // back, they are the system's bytes again.
+    std::vector<std::string> files;
+    std::vector<std::size_t> asked;  // the index in paths of each of files
+    std::vector<Authenticity> verdicts(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        bool lossless = true;
+        std::string file = m_parts->codePage.Encode(paths[i], &lossless);
+        if (!lossless || file.find('\0') != std::string::npos) {
+            // Opened, it would name another file.
+            verdicts[i] = {AuthenticityState::Unknown, AuthenticitySource::None, {},
+                           !lossless ? L"could not be checked: its name cannot be written in the locale's character set"
+                                     : L"could not be checked: its name holds a NUL character"};
+            continue;
+        }
+        files.push_back(std::move(file));
+        asked.push_back(i);
+    }
+    std::vector<Authenticity> checked = m_parts->checker.Check(files);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        verdicts[asked[i]] = std::move(checked[i]);
+    }
+    return verdicts;
 }
 
 }  // namespace sys

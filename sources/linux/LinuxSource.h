@@ -19,6 +19,9 @@
 //               module through sources/linux/packages/FileTexts.h, read once per file
 //               in a listing.
 //
+// CheckFiles: each file against the package that owns it, through the same package
+// index; see sources/linux/packages/FileCheck.h. Digests are kept beside the dpkg index.
+//
 // Ownership: the source owns its readers and caches (the package index, the account
 // names); the snapshot is the caller's. Collect is for one caller at a time; calls
 // from several threads are taken one after another.
@@ -68,6 +71,7 @@ public:
     std::int32_t DefaultBackEnd() override { return kProcFs; }
     std::wstring UserName() override;
     CollectResult Collect(const CollectRequest& request, Snapshot& snapshot, std::ostream& messages) override;
+    std::vector<Authenticity> CheckFiles(const std::vector<std::wstring>& paths) override;
 
 private:
     class CParts;

@@ -154,6 +154,7 @@ void CDpkgIndex::Clear()
 bool CDpkgIndex::Load(const std::string& directory, CUsrMerge merge, const std::string& cacheDirectory)
 {
     m_merge = std::move(merge);
+    m_directory = directory;
     m_fromCache = false;
     Clear();
 
@@ -245,7 +246,9 @@ bool CDpkgIndex::Read(int adminDirectory)
             listed.resize(before);
             continue;
         }
-        m_packages.push_back({package.name, {MaintainerName(package.maintainer), package.summary}});
+        std::string infoName = DpkgListName(package);
+        infoName.resize(infoName.size() - std::string_view(".list").size());
+        m_packages.push_back({package.name, std::move(infoName), {MaintainerName(package.maintainer), package.summary}});
     }
 
     // Group by the top bits of the hash, about four paths to a group.
@@ -298,7 +301,7 @@ std::vector<std::uint32_t> CDpkgIndex::Listers(std::uint64_t hash) const
     return listers;
 }
 
-std::optional<PackageTexts> CDpkgIndex::Owner(std::string_view path) const
+std::optional<CDpkgIndex::Placement> CDpkgIndex::Place(std::string_view path) const
 {
     if (path.empty() || path.front() != '/') {
         return std::nullopt;
@@ -313,7 +316,7 @@ std::optional<PackageTexts> CDpkgIndex::Owner(std::string_view path) const
         }
         for (const std::uint32_t lister : Listers(diversion.from)) {
             if (m_packages[lister].name != diversion.holder) {
-                return m_packages[lister].texts;
+                return Placement{lister, diversion.from};
             }
         }
     }
@@ -324,7 +327,7 @@ std::optional<PackageTexts> CDpkgIndex::Owner(std::string_view path) const
         }
         for (const std::uint32_t lister : Listers(hash)) {
             if (!diversion.holder.empty() && m_packages[lister].name == diversion.holder) {
-                return m_packages[lister].texts;
+                return Placement{lister, hash};
             }
         }
         return std::nullopt;
@@ -333,7 +336,64 @@ std::optional<PackageTexts> CDpkgIndex::Owner(std::string_view path) const
     if (listers.empty()) {
         return std::nullopt;
     }
-    return m_packages[listers.front()].texts;
+    return Placement{listers.front(), hash};
+}
+
+std::optional<PackageTexts> CDpkgIndex::Owner(std::string_view path) const
+{
+    const std::optional<Placement> placed = Place(path);
+    if (!placed) {
+        return std::nullopt;
+    }
+    return m_packages[placed->package].texts;
+}
+
+std::optional<PackageRecord> CDpkgIndex::Recorded(std::string_view path) const
+{
+    const std::optional<Placement> placed = Place(path);
+    if (!placed) {
+        return std::nullopt;
+    }
+    const Package& package = m_packages[placed->package];
+    PackageRecord record{package.name, kDigestMd5, {}, {}};
+    CFileDescriptor admin(::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name = "info/" + package.infoName + ".md5sums";
+    CReadBuffer buffer;
+    // A name from a damaged cache file never leads out of the info directory.
+    const bool plainName = package.infoName.find('/') == std::string::npos;
+    const std::optional<std::string_view> sums =
+        admin.Valid() && plainName ? buffer.Read(admin.Get(), name.c_str()) : std::optional<std::string_view>();
+    if (!sums) {
+        struct stat status {};
+        const bool missing = admin.Valid() && plainName && ::fstatat(admin.Get(), name.c_str(), &status, 0) != 0 && errno == ENOENT;
+        record.failure = missing ? "package " + package.name + " has no list of digests"
+                                 : "the digests of package " + package.name + " could not be read";
+        return record;
+    }
+    // The file is found by the hash of its name, in its /usr form, as the index found
+    // it: the names in md5sums are those of the package's list, without the first "/".
+    std::string scratch;
+    std::string absolute;
+    std::string_view rest = *sums;
+    while (!rest.empty()) {
+        const std::size_t feed = rest.find('\n');
+        const std::string_view line = rest.substr(0, feed);
+        rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+        std::string_view md5;
+        std::string_view file;
+        if (!ParseMd5sumsLine(line, md5, file)) {
+            continue;
+        }
+        absolute.assign(1, '/').append(file);
+        if (HashOf(absolute, scratch) == placed->listedHash) {
+            record.digest.resize(md5.size());
+            std::transform(md5.begin(), md5.end(), record.digest.begin(),
+                           [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
+            return record;
+        }
+    }
+    record.failure = "package " + package.name + " records no digest for it";
+    return record;
 }
 
 }  // namespace sys

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sources/linux/packages/CacheFile.h"
+#include "sources/linux/packages/PackageRecord.h"
 #include "sources/linux/packages/PackageTexts.h"
 #include "sources/linux/packages/UsrMerge.h"
 
@@ -45,14 +46,31 @@ public:
     // at a diversion's new name to the package whose file was diverted there.
     std::optional<PackageTexts> Owner(std::string_view path) const;
 
+    // What dpkg recorded of the file at path (the package found as Owner finds it):
+    // the package's name and the MD5 digest its md5sums file gives for the file, or why
+    // there is none. Nothing when no package owns the file. The digest is looked up
+    // under the name the package lists the file by, which differs from path at a
+    // diversion's new name and across the /usr merge.
+    std::optional<PackageRecord> Recorded(std::string_view path) const;
+
     // How many listed paths the index holds.
     std::size_t PathCount() const { return m_paths.size(); }
 
 private:
     struct Package {
         std::string name;
+        // Its files' names in the info directory without the ending: "bash",
+        // "libc6:amd64".
+        std::string infoName;
         PackageTexts texts;
     };
+    // The package that placed the file at path, and the hash of the name it lists the
+    // file by.
+    struct Placement {
+        std::uint32_t package = 0;
+        std::uint64_t listedHash = 0;
+    };
+    std::optional<Placement> Place(std::string_view path) const;
     struct Diversion {
         std::uint64_t from = 0;
         std::uint64_t to = 0;
@@ -75,6 +93,7 @@ private:
     std::size_t GroupOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
 
     CUsrMerge m_merge;
+    std::string m_directory;  // the admin directory read
     std::vector<Package> m_packages;
     // One entry per listed path: the top 44 bits of the hash of its /usr form, and in
     // the low 20 bits the package listing it. Grouped by the top bits of the hash

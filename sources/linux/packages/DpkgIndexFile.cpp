@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sources/linux/packages/CacheFile.h"
+#include "sources/linux/packages/CacheRecords.h"
 
 namespace sys {
 
@@ -17,122 +18,10 @@ namespace {
 // all that comes before it. Integers are in the machine's own order: the file is for
 // this machine alone, and a file from another fails the header.
 constexpr char kCacheMagic[8] = {'K', 'S', 'D', 'P', 'K', 'G', 'I', 'X'};
-constexpr std::uint32_t kCacheFormat = 3;
+constexpr std::uint32_t kCacheFormat = 4;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kMaxCacheSize = std::size_t{256} << 20;
 constexpr const char* kCacheName = "dpkg-owners";
-
-class CCacheWriter {
-public:
-    void Bytes(const void* data, std::size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
-    template <typename Integer>
-    void Number(Integer value)
-    {
-        Bytes(&value, sizeof value);
-    }
-    void Text(std::string_view text)
-    {
-        Number(static_cast<std::uint32_t>(text.size()));
-        Bytes(text.data(), text.size());
-    }
-    // Zeros up to the next multiple of eight bytes: the tables after it are used where
-    // they lie in the bytes read from the file, which start at a page boundary.
-    void Align() { m_bytes.resize((m_bytes.size() + 7) / 8 * 8, '\0'); }
-    std::string& Result() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-// Reads what a CCacheWriter wrote; every read fails, and keeps failing, past the end.
-class CCacheReader {
-public:
-    explicit CCacheReader(std::string_view bytes) : m_bytes(bytes) {}
-    bool Bytes(void* data, std::size_t size)
-    {
-        if (size > m_bytes.size()) {
-            m_bytes = {};
-            m_failed = true;
-            return false;
-        }
-        std::memcpy(data, m_bytes.data(), size);
-        m_bytes.remove_prefix(size);
-        return true;
-    }
-    template <typename Integer>
-    bool Number(Integer& value)
-    {
-        return Bytes(&value, sizeof value);
-    }
-    bool Text(std::string& text)
-    {
-        std::uint32_t size = 0;
-        if (!Number(size) || size > m_bytes.size()) {
-            m_failed = true;
-            return false;
-        }
-        text.assign(m_bytes.data(), size);
-        m_bytes.remove_prefix(size);
-        return true;
-    }
-    // Skips to the next multiple of eight bytes from start, as Align wrote.
-    bool Align(const char* start)
-    {
-        const auto at = static_cast<std::size_t>(m_bytes.data() - start);
-        const std::size_t padding = (8 - at % 8) % 8;
-        char skipped[8];
-        return Bytes(skipped, padding);
-    }
-    // The next count items of T where they lie (the bytes must be aligned for T).
-    template <typename T>
-    std::span<const T> View(std::uint64_t count)
-    {
-        if (!Holds(count, sizeof(T))) {
-            m_bytes = {};
-            m_failed = true;
-            return {};
-        }
-        const std::span<const T> items(reinterpret_cast<const T*>(m_bytes.data()), static_cast<std::size_t>(count));
-        m_bytes.remove_prefix(static_cast<std::size_t>(count) * sizeof(T));
-        return items;
-    }
-    // Whether count items of at least itemSize bytes each can still be there.
-    bool Holds(std::uint64_t count, std::size_t itemSize) const { return count <= m_bytes.size() / itemSize; }
-    bool Failed() const { return m_failed; }
-    std::size_t Left() const { return m_bytes.size(); }
-
-private:
-    std::string_view m_bytes;
-    bool m_failed = false;
-};
-
-// A checksum of bytes, 32 at a time in four independent lanes (the file is some two
-// megabytes, read at every run): it catches a file damaged on disk or cut short, not
-// one forged (a forger would have to be the user, who owns the file).
-std::uint64_t Checksum(std::string_view bytes)
-{
-    constexpr std::uint64_t kPrime = 0x100000001B3u;
-    std::uint64_t lanes[4] = {0x9E3779B97F4A7C15u ^ bytes.size(), 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
-                              0x27D4EB2F165667C5u};
-    std::size_t at = 0;
-    for (; at + 32 <= bytes.size(); at += 32) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at + lane * 8, 8);
-            lanes[lane] = (lanes[lane] ^ word) * kPrime;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    }
-    std::uint64_t sum = lanes[0];
-    for (std::size_t lane = 1; lane < 4; ++lane) {
-        sum = (sum ^ lanes[lane]) * kPrime;
-        sum ^= sum >> 29;
-    }
-    for (; at < bytes.size(); ++at) {
-        sum = (sum ^ static_cast<unsigned char>(bytes[at])) * kPrime;
-    }
-    return sum;
-}
 
 void AppendStamp(CCacheWriter& state, int directory, const char* name)
 {
@@ -192,6 +81,7 @@ std::string CDpkgIndex::Saved(const std::string& state) const
     out.Number(static_cast<std::uint32_t>(m_packages.size()));
     for (const Package& package : m_packages) {
         out.Text(package.name);
+        out.Text(package.infoName);
         out.Text(package.texts.company);
         out.Text(package.texts.description);
     }
@@ -207,7 +97,7 @@ std::string CDpkgIndex::Saved(const std::string& state) const
     out.Align();
     out.Bytes(m_paths.data(), m_paths.size() * sizeof m_paths[0]);
     out.Bytes(m_groups.data(), m_groups.size() * sizeof m_groups[0]);
-    out.Number(Checksum(out.Result()));
+    out.Number(CacheChecksum(out.Result()));
     return std::move(out.Result());
 }
 
@@ -220,7 +110,7 @@ bool CDpkgIndex::Restore(CFileBytes file, const std::string& state)
     }
     std::memcpy(&sum, saved.data() + saved.size() - sizeof sum, sizeof sum);
     saved.remove_suffix(sizeof sum);
-    if (Checksum(saved) != sum) {
+    if (CacheChecksum(saved) != sum) {
         return false;
     }
     CCacheReader in(saved);
@@ -234,12 +124,13 @@ bool CDpkgIndex::Restore(CFileBytes file, const std::string& state)
         return false;
     }
     std::uint32_t packages = 0;
-    if (!in.Number(packages) || packages > kPackageMask + 1 || !in.Holds(packages, 3 * sizeof(std::uint32_t))) {
+    if (!in.Number(packages) || packages > kPackageMask + 1 || !in.Holds(packages, 4 * sizeof(std::uint32_t))) {
         return false;
     }
     m_packages.resize(packages);
     for (Package& package : m_packages) {
         in.Text(package.name);
+        in.Text(package.infoName);
         in.Text(package.texts.company);
         in.Text(package.texts.description);
     }

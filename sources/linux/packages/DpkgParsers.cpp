@@ -132,6 +132,39 @@ std::string MaintainerName(std::string_view maintainer)
     return std::string(name.empty() ? Trim(address) : name);
 }
 
+bool ParseMd5sumsLine(std::string_view line, std::string_view& md5, std::string_view& path)
+{
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    constexpr std::size_t kDigits = 32;
+    if (line.size() <= kDigits + 1 || (line[kDigits] != ' ' && line[kDigits] != '\t')) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kDigits; ++i) {
+        const char c = line[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    md5 = line.substr(0, kDigits);
+    std::string_view rest = line.substr(kDigits);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+        rest.remove_prefix(1);
+    }
+    if (rest.starts_with('*')) {
+        rest.remove_prefix(1);
+    }
+    if (rest.starts_with("./")) {
+        rest.remove_prefix(2);
+    }
+    while (rest.starts_with('/')) {
+        rest.remove_prefix(1);
+    }
+    path = rest;
+    return !path.empty();
+}
+
 std::string DpkgListName(const DpkgPackage& package)
 {
     if (package.multiArchSame && !package.architecture.empty()) {

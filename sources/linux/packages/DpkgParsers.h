@@ -43,6 +43,12 @@ std::vector<DpkgDiversion> ParseDpkgDiversions(std::string_view text);
 // address alone gives the address without its brackets.
 std::string MaintainerName(std::string_view maintainer);
 
+// One line of a package's md5sums file: 32 hex digits, blanks (or a blank and the "*"
+// of md5sum's binary mode), and the file's name as the package lists it, without its
+// first "/" ("usr/bin/sleep"; "./" or "/" before it is taken off too). False for a line
+// that is none.
+bool ParseMd5sumsLine(std::string_view line, std::string_view& md5, std::string_view& path);
+
 // The name of a package's file list in dpkg's info directory ("bash.list",
 // "libc6:amd64.list").
 std::string DpkgListName(const DpkgPackage& package);

@@ -5,6 +5,7 @@
 
 #include "sources/linux/packages/CacheFile.h"
 #include "sources/linux/packages/DpkgIndex.h"
+#include "sources/linux/packages/Md5.h"
 #include "sources/linux/packages/RpmDatabase.h"
 
 namespace sys {
@@ -70,6 +71,8 @@ void CPackageOwners::Load()
         auto index = std::make_unique<CDpkgIndex>();
         if (index->Load(directory, m_merge, m_sources.cacheDirectory)) {
             m_dpkg = std::move(index);
+        } else if (struct stat status {}; ::stat((directory + "/status").c_str(), &status) == 0) {
+            m_unreadable = "dpkg";  // a status file that could not be read
         }
     }
     if (m_sources.rpm) {
@@ -84,6 +87,8 @@ void CPackageOwners::Load()
             auto database = std::make_unique<CRpmDatabase>();
             if (database->Open(m_sources.root, candidate)) {
                 m_rpm = std::move(database);
+            } else if (m_unreadable.empty()) {
+                m_unreadable = "rpm";
             }
             break;
         }
@@ -109,6 +114,41 @@ std::optional<PackageTexts> CPackageOwners::Owner(std::string_view path)
         }
     }
     return std::nullopt;
+}
+
+std::optional<PackageRecord> CPackageOwners::Recorded(std::string_view path)
+{
+    std::call_once(m_loadOnce, [this] { Load(); });
+    if (m_dpkg) {
+        if (std::optional<PackageRecord> record = m_dpkg->Recorded(path)) {
+            return record;
+        }
+    }
+    if (m_rpm) {
+        std::lock_guard lock(m_rpmMutex);
+        for (const std::string& name : m_merge.Names(path)) {
+            if (std::optional<PackageRecord> record = m_rpm->Recorded(name)) {
+                return record;
+            }
+        }
+    }
+    if (!m_unreadable.empty()) {
+        return PackageRecord{{}, 0, {}, "the " + m_unreadable + " database could not be read"};
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<CDigester> CPackageOwners::Digester(std::uint32_t algorithm)
+{
+    if (algorithm == kDigestMd5) {
+        return std::make_unique<CMd5>();
+    }
+    std::call_once(m_loadOnce, [this] { Load(); });
+    if (m_rpm) {
+        std::lock_guard lock(m_rpmMutex);
+        return m_rpm->Digester(algorithm);
+    }
+    return nullptr;
 }
 
 }  // namespace sys

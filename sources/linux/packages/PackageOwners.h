@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sources/linux/packages/Digester.h"
+#include "sources/linux/packages/PackageRecord.h"
 #include "sources/linux/packages/PackageTexts.h"
 #include "sources/linux/packages/UsrMerge.h"
 
@@ -55,6 +57,16 @@ public:
     // package does.
     std::optional<PackageTexts> Owner(std::string_view path);
 
+    // What the database of the package that owns the file at path (UTF-8) records of
+    // it (see PackageRecord); nothing when no package owns it. When a database that is
+    // there could not be read and none that could owns the file, a record without a
+    // package says so.
+    std::optional<PackageRecord> Recorded(std::string_view path);
+
+    // A digester for algorithm (rpm's numbers): MD5 of our own, the others librpm's
+    // where an rpm database was opened; null for one that none has.
+    std::unique_ptr<CDigester> Digester(std::uint32_t algorithm);
+
     // Whether the databases have been read.
     bool Loaded() const { return m_loaded; }
 
@@ -68,6 +80,9 @@ private:
     std::unique_ptr<CDpkgIndex> m_dpkg;
     std::mutex m_rpmMutex;  // librpm's handles serve one caller at a time
     std::unique_ptr<CRpmDatabase> m_rpm;
+    // The database that is there but could not be read ("dpkg", "rpm"); empty when
+    // each one there was read.
+    std::string m_unreadable;
 };
 
 }  // namespace sys

@@ -2,9 +2,13 @@
 // Which rpm package owns a file, asked of an rpm database through librpm.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "sources/linux/packages/Digester.h"
+#include "sources/linux/packages/PackageRecord.h"
 #include "sources/linux/packages/PackageTexts.h"
 
 struct rpmts_s;
@@ -25,6 +29,17 @@ public:
     // The vendor (the packager's name when the package names no vendor) and the summary of
     // the package that lists path among its installed files. Not thread-safe.
     std::optional<PackageTexts> Owner(const std::string& path) const;
+
+    // The name of the package that lists path among its installed files and the
+    // digest it records of the file (its FILEDIGESTS, in the algorithm of its
+    // FILEDIGESTALGO), or why there is none: a %ghost file has none, nor has a
+    // package built without digests. Nothing when no package lists path. Not
+    // thread-safe.
+    std::optional<PackageRecord> Recorded(const std::string& path) const;
+
+    // A digester of librpm's for algorithm (by rpm's numbers); null when librpm has
+    // none or was not opened.
+    std::unique_ptr<CDigester> Digester(std::uint32_t algorithm) const;
 
 private:
     rpmts_s* m_transactionSet = nullptr;

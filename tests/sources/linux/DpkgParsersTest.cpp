@@ -111,5 +111,37 @@ TEST(DpkgParsers, ListNameCarriesTheArchitectureOfMultiArchSamePackagesOnly)
     EXPECT_EQ(DpkgListName(package), "libc6:amd64.list");
 }
 
+TEST(DpkgParsers, Md5sumsLinesGiveTheDigestAndTheNameWithoutItsFirstSlash)
+{
+    struct Case {
+        const char* line;
+        const char* md5;  // null: no line of md5sums
+        const char* path;
+    };
+    const Case cases[] = {
+        {"2ce54ade9838ff20e0f3e44763dbbb66  bin/sleep", "2ce54ade9838ff20e0f3e44763dbbb66", "bin/sleep"},
+        {"2CE54ADE9838FF20E0F3E44763DBBB66 *usr/bin/x\r", "2CE54ADE9838FF20E0F3E44763DBBB66", "usr/bin/x"},
+        {"2ce54ade9838ff20e0f3e44763dbbb66  ./usr/bin/x", "2ce54ade9838ff20e0f3e44763dbbb66", "usr/bin/x"},
+        {"2ce54ade9838ff20e0f3e44763dbbb66  /usr/bin/x", "2ce54ade9838ff20e0f3e44763dbbb66", "usr/bin/x"},
+        {"2ce54ade9838ff20e0f3e44763dbbb66  usr/share/doc/a b", "2ce54ade9838ff20e0f3e44763dbbb66",
+         "usr/share/doc/a b"},
+        {"2ce54ade9838ff20e0f3e44763dbbb6  bin/short", nullptr, nullptr},
+        {"2ce54ade9838ff20e0f3e44763dbbb666  bin/long", nullptr, nullptr},
+        {"2ce54ade9838ff20e0f3e44763dbbbxx  bin/x", nullptr, nullptr},
+        {"2ce54ade9838ff20e0f3e44763dbbb66  ", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string_view md5;
+        std::string_view path;
+        const bool parsed = ParseMd5sumsLine(c.line, md5, path);
+        EXPECT_EQ(parsed, c.md5 != nullptr) << c.line;
+        if (parsed && c.md5 != nullptr) {
+            EXPECT_EQ(md5, c.md5) << c.line;
+            EXPECT_EQ(path, c.path) << c.line;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sys

@@ -86,41 +86,63 @@ inline int RunProgram(const std::vector<std::string>& argv, const fs::path& log)
     return WEXITSTATUS(status);
 }
 
-// Makes, below base, files/scanner and files/packed (copies of /bin/true) and an rpm
-// database at root/db (as rpm --root base/root --dbpath /db) in which the package
-// kestrove-scanner (vendor "Kaspersky Lab", summary "On-access scanner") owns the
-// first and kestrove-packed (no vendor, packager "Jane Packager <jane@example.org>",
-// summary "Packed without a vendor") the second. Empty, or what went wrong.
+// Makes, below base, files/scanner, files/packed, files/md5-hashed, files/altered and
+// files/ghost (small scripts) and an rpm database at root/db (as rpm --root
+// base/root --dbpath /db) of three packages:
+//   kestrove-scanner (vendor "Kaspersky Lab", summary "On-access scanner") owns scanner;
+//   kestrove-packed (no vendor, packager "Jane Packager <jane@example.org>", summary
+//     "Packed without a vendor") owns packed, altered (one byte of it changed after it
+//     was packed) and ghost (as a %ghost: no digest recorded);
+//   kestrove-md5 owns md5-hashed, with its files' digests in MD5, where the others'
+//     are in rpm's default (SHA-256).
+// Empty, or what went wrong.
 inline std::string MakeRpmDatabase(const fs::path& base)
 {
     const fs::path log = base / "rpm.log";
     const fs::path files = base / "files";
     fs::create_directories(files);
-    fs::copy_file("/bin/true", files / "scanner");
-    fs::copy_file("/bin/true", files / "packed");
+    // Text, not programs: a noarch package may hold no machine code.
+    for (const char* name : {"scanner", "packed", "md5-hashed", "altered", "ghost"}) {
+        WriteText(files / name, std::string("#!/bin/sh\n# ") + name + ": a file of a package for tests\n");
+    }
 
     struct Recipe {
         const char* name;
         const char* tags;
-        const char* file;
+        std::vector<std::string> files;
+        std::vector<std::string> ghosts;
+        const char* digestAlgorithm;  // rpm's number, as rpmbuild's macro takes it
     };
     const Recipe recipes[] = {
         {"kestrove-scanner", "Summary: On-access scanner\nVendor: Kaspersky Lab\nPackager: Someone <s@example.org>\n",
-         "scanner"},
-        {"kestrove-packed", "Summary: Packed without a vendor\nPackager: Jane Packager <jane@example.org>\n", "packed"},
+         {"scanner"}, {}, "8"},
+        {"kestrove-packed", "Summary: Packed without a vendor\nPackager: Jane Packager <jane@example.org>\n",
+         {"packed", "altered"}, {"ghost"}, "8"},
+        {"kestrove-md5", "Summary: Digests in MD5\n", {"md5-hashed"}, {}, "1"},
     };
     const std::string topdir = (base / "rpmbuild").string();
     std::vector<std::string> packages;
     for (const Recipe& recipe : recipes) {
-        const fs::path installed = files / recipe.file;
         const fs::path recipeFile = base / (std::string(recipe.name) + ".recipe");
+        std::string install;
+        std::string listed;
+        for (const std::string& file : recipe.files) {
+            const std::string path = (files / file).string();
+            install += "install -D -m 0755 " + path + " %{buildroot}" + path + "\n";
+            listed += path + "\n";
+        }
+        for (const std::string& file : recipe.ghosts) {
+            const std::string path = (files / file).string();
+            install += "install -D -m 0755 " + path + " %{buildroot}" + path + "\n";
+            listed += "%ghost " + path + "\n";
+        }
         WriteText(recipeFile, std::string("Name: ") + recipe.name +
                                   "\nVersion: 1.0\nRelease: 1\nLicense: MIT\nBuildArch: noarch\n" + recipe.tags +
-                                  "\n%description\nA package for tests.\n\n%install\nmkdir -p %{buildroot}" +
-                                  installed.parent_path().string() + "\ntouch %{buildroot}" + installed.string() +
-                                  "\n\n%files\n" + installed.string() + "\n");
+                                  "\n%description\nA package for tests.\n\n%install\n" + install + "\n%files\n" +
+                                  listed);
         if (RunProgram({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + topdir, "--define",
-                        "debug_package %{nil}", "--define", "__os_install_post %{nil}", recipeFile.string()},
+                        "debug_package %{nil}", "--define", "__os_install_post %{nil}", "--define",
+                        std::string("_binary_filedigest_algorithm ") + recipe.digestAlgorithm, recipeFile.string()},
                        log) != 0) {
             return "rpmbuild failed: " + ReadText(log);
         }
@@ -134,7 +156,16 @@ inline std::string MakeRpmDatabase(const fs::path& base)
     if (RunProgram({"rpm", "--root", root, "--dbpath", "/db", "--initdb"}, log) != 0 || RunProgram(install, log) != 0) {
         return "rpm failed: " + ReadText(log);
     }
-    return fs::exists(base / "root" / "db") ? std::string() : "no database at root/db";
+    if (!fs::exists(base / "root" / "db")) {
+        return "no database at root/db";
+    }
+    std::fstream altered(files / "altered", std::ios::binary | std::ios::in | std::ios::out);
+    char byte = 0;
+    altered.seekg(12);
+    altered.get(byte);
+    altered.seekp(12);
+    altered.put(static_cast<char>(byte ^ 1));
+    return altered ? std::string() : "files/altered could not be changed";
 }
 
 }  // namespace package_fixtures
