@@ -161,41 +161,40 @@ struct ModuleSet {
     }
 };
 
-void CompareModules(const ListingFacts& before, const ListingFacts& after,
-                    const std::unordered_map<const ProcessKey*, Counts, KeyHash, KeyEqual>& counts,
-                    Comparison& comparison)
+void CompareModules(const ListingFacts& before, const ListingFacts& after, const std::vector<Counts*>& beforeCounts,
+                    const std::vector<Counts*>& afterCounts, Comparison& comparison)
 {
     // Only processes in both listings: a new or gone process brings or takes its
-    // modules with it.
-    std::unordered_map<const ProcessKey*, std::pair<ModuleSet, ModuleSet>, KeyHash, KeyEqual> modules;
-    std::vector<const ProcessKey*> order;
-    for (const ListedProcess& process : before.processes) {
-        const Counts& count = counts.find(&process.key)->second;
-        if (count.after == 0) {
+    // modules with it. The modules of a key are gathered where its count is kept.
+    std::unordered_map<const Counts*, std::pair<ModuleSet, ModuleSet>> modules;
+    std::vector<std::size_t> order;  // the first process of each key, in the first listing
+    for (std::size_t i = 0; i < before.processes.size(); ++i) {
+        if (beforeCounts[i]->after == 0) {
             continue;
         }
-        const auto [at, added] = modules.try_emplace(&process.key);
+        const auto [at, added] = modules.try_emplace(beforeCounts[i]);
         if (added) {
-            order.push_back(&process.key);
+            order.push_back(i);
         }
-        at->second.first.Add(process.modules);
+        at->second.first.Add(before.processes[i].modules);
     }
-    for (const ListedProcess& process : after.processes) {
-        const auto at = modules.find(&process.key);
+    for (std::size_t i = 0; i < after.processes.size(); ++i) {
+        const auto at = modules.find(afterCounts[i]);
         if (at != modules.end()) {
-            at->second.second.Add(process.modules);
+            at->second.second.Add(after.processes[i].modules);
         }
     }
-    for (const ProcessKey* key : order) {
-        const auto& [was, is] = modules.find(key)->second;
+    for (const std::size_t first : order) {
+        const ProcessKey& key = before.processes[first].key;
+        const auto& [was, is] = modules.find(beforeCounts[first])->second;
         for (const std::wstring_view path : was.order) {
             if (!is.paths.contains(path)) {
-                comparison.modules.push_back(ModuleChange{*key, std::wstring(path), Change::Gone});
+                comparison.modules.push_back(ModuleChange{key, std::wstring(path), Change::Gone});
             }
         }
         for (const std::wstring_view path : is.order) {
             if (!was.paths.contains(path)) {
-                comparison.modules.push_back(ModuleChange{*key, std::wstring(path), Change::New});
+                comparison.modules.push_back(ModuleChange{key, std::wstring(path), Change::New});
             }
         }
     }
@@ -203,32 +202,43 @@ void CompareModules(const ListingFacts& before, const ListingFacts& after,
 
 void CompareProcesses(const ListingFacts& before, const ListingFacts& after, Comparison& comparison)
 {
+    // Each key is hashed once; the count of each process is kept by its place in the
+    // list, so that the passes below look nothing up again.
     std::unordered_map<const ProcessKey*, Counts, KeyHash, KeyEqual> counts;
     counts.reserve(before.processes.size() + after.processes.size());
+    std::vector<Counts*> beforeCounts;
+    beforeCounts.reserve(before.processes.size());
     for (const ListedProcess& process : before.processes) {
-        ++counts[&process.key].before;
+        Counts& count = counts[&process.key];
+        ++count.before;
+        beforeCounts.push_back(&count);
     }
+    std::vector<Counts*> afterCounts;
+    afterCounts.reserve(after.processes.size());
     for (const ListedProcess& process : after.processes) {
-        ++counts[&process.key].after;
+        Counts& count = counts[&process.key];
+        ++count.after;
+        afterCounts.push_back(&count);
     }
     // Each key once: at its first process in the listing that has more of it.
-    for (const ListedProcess& process : before.processes) {
-        Counts& count = counts.find(&process.key)->second;
+    for (std::size_t i = 0; i < before.processes.size(); ++i) {
+        Counts& count = *beforeCounts[i];
         if (count.before > count.after) {
-            comparison.processes.push_back(ProcessChange{process.key, Change::Gone, count.before - count.after});
+            comparison.processes.push_back(
+                ProcessChange{before.processes[i].key, Change::Gone, count.before - count.after});
             count.before = count.after;
         }
     }
-    for (const ListedProcess& process : after.processes) {
-        Counts& count = counts.find(&process.key)->second;
+    for (std::size_t i = 0; i < after.processes.size(); ++i) {
+        Counts& count = *afterCounts[i];
         if (count.after > count.before) {
-            comparison.processes.push_back(ProcessChange{process.key, Change::New, count.after - count.before});
+            comparison.processes.push_back(ProcessChange{after.processes[i].key, Change::New, count.after - count.before});
             count.after = count.before;
         }
     }
     // The counts are now even: a key with none left is in one listing only.
     if (comparison.compared.modules) {
-        CompareModules(before, after, counts, comparison);
+        CompareModules(before, after, beforeCounts, afterCounts, comparison);
     }
 }
 
