@@ -182,19 +182,75 @@ bool IsEmulationWord(const std::string& arg)
     return arg == "emulation";
 }
 
+// The options that shape a listing: a comparison without AFTER lists with BEFORE's.
+bool ShapesTheListing(std::string_view name)
+{
+    for (const char* shaping : {"--mode", "--pid", "--parent-pid", "--no-version-info", "--command", "--activity",
+                                "--hide-system", "--hide-user", "--hide-windows", "--hide-own", "--repeat",
+                                "--interval"}) {
+        if (name == shaping) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "--compare BEFORE [AFTER]": AFTER is the next argument unless it is an option (a
+// file whose name begins with "-" is given as "./-name") or the word "emulation".
+bool ParseCompare(const std::vector<std::string>& args, std::size_t& i, const NameAndValue& given,
+                  CliOptions& options, std::string& error)
+{
+    if (options.compare) {
+        error = "kestrove-cli: --compare is given twice (see --help)";
+        return false;
+    }
+    std::optional<std::string> before = given.value;
+    if (!before) {
+        if (i + 1 >= args.size()) {
+            error = "kestrove-cli: option '--compare' needs a value (see --help)";
+            return false;
+        }
+        before = args[++i];
+    }
+    if (before->empty()) {
+        error = "kestrove-cli: bad value '' for option '--compare' (see --help)";
+        return false;
+    }
+    options.compare = true;
+    options.compareBefore = *before;
+    if (i + 1 < args.size() && !args[i + 1].starts_with("-") && !IsEmulationWord(args[i + 1]) &&
+        !args[i + 1].empty()) {
+        options.compareAfter = args[++i];
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error)
 {
+    std::string shaping;  // the first option given that shapes the listing
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (const Flag* flag = Find(kFlags, arg)) {
             options.*flag->member = flag->value;
+            if (shaping.empty() && ShapesTheListing(arg)) {
+                shaping = arg;
+            }
             continue;
         }
 
         // Options with a value: "--name value" or "--name=value".
         NameAndValue given = SplitInlineValue(arg);
+        if (given.name == "--compare") {
+            if (!ParseCompare(args, i, given, options, error)) {
+                return false;
+            }
+            continue;
+        }
+        if (shaping.empty() && ShapesTheListing(given.name)) {
+            shaping = given.name;
+        }
         const ValueOption* option = Find(kValueOptions, given.name);
         if (option == nullptr) {
             if (IsEmulationWord(arg)) {
@@ -220,6 +276,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         error = "kestrove-cli: --base-tables lists with the original rows only and takes no --signatures (see --help)";
         return false;
     }
+    if (options.compare) {
+        if (!shaping.empty()) {
+            error = "kestrove-cli: --compare lists with BEFORE's options and takes no " + shaping + " (see --help)";
+            return false;
+        }
+        if (options.format == OutputFormat::Prometheus) {
+            error = "kestrove-cli: --compare writes no metrics: its formats are ansi, plain, bbcode, html, tikiwiki "
+                    "and json (see --help)";
+            return false;
+        }
+        return true;
+    }
     // Two expositions one after the other are no valid exposition; a file replaced at
     // each listing holds one at a time.
     if (options.format == OutputFormat::Prometheus && options.repeat > 1 && options.output.empty()) {
@@ -233,7 +301,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 const char* CliUsage()
 {
     return "Usage: kestrove-cli [OPTION]...\n"
-           "List the running processes, services and drivers and recognise security software.\n"
+           "       kestrove-cli --compare BEFORE [AFTER] [OPTION]...\n"
+           "List the running processes, services and drivers and recognise security software,\n"
+           "or tell what changed between two listings.\n"
            "\n"
            "  --mode MODE          simple (default), processes, services (processes + services),\n"
            "                       modules (processes + modules), services-only\n"
@@ -279,6 +349,16 @@ const char* CliUsage()
            "                       excludes --signatures; checks no file, as the original listing\n"
            "  --verify             check every process's executable against its package or\n"
            "                       signature, not only the recognised ones'\n"
+           "  --compare BEFORE [AFTER]\n"
+           "                       tell what changed for security between two listings saved\n"
+           "                       with --format json (any version this program writes) or as\n"
+           "                       plain-text reports of the processes modes: the firewall, the\n"
+           "                       products recognised and where, their files' authenticity,\n"
+           "                       their services' states, and processes and modules that came\n"
+           "                       or went (by path and command line). Without AFTER, compares\n"
+           "                       with a listing made now with BEFORE's options. Takes\n"
+           "                       --format (not prometheus) and --output. Exit status 0:\n"
+           "                       nothing changed, 1: something did, 2: trouble\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "\n"

@@ -39,6 +39,11 @@ struct CliOptions {
     std::vector<std::string> signatureFiles;  // --signatures, in order
     bool baseTables = false;                  // the given rows only
     bool verify = false;                      // check every process's executable, not only the recognised ones
+    // --compare BEFORE [AFTER]: the files as given; no AFTER compares with a listing
+    // made now.
+    bool compare = false;
+    std::string compareBefore;
+    std::string compareAfter;
 };
 
 // Parses the arguments (without the program name). On a bad argument returns false

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/CliOptions.h"
+#include "app/cli/CompareInput.h"
 #include "app/cli/HostName.h"
 #include "app/cli/ListingPrinter.h"
 #include "app/cli/OutputFile.h"
@@ -20,9 +21,14 @@
 #include "app/cli/StandardStreams.h"
 #include "app/cli/SystemPaths.h"
 #include "app/NativeSource.h"
+#include "compare/Comparison.h"
+#include "compare/ComparisonJson.h"
+#include "compare/ComparisonLines.h"
+#include "compare/FactsOfListing.h"
 #include "recognition/SignatureSources.h"
 #include "report/ActivityTable.h"
 #include "report/MachineContext.h"
+#include "report/MachineNames.h"
 #include "report/Listing.h"
 #include "report/ReportLines.h"
 #include "sources/emulation/ReplaySource.h"
@@ -167,6 +173,119 @@ int CannotWriteStandardOutput(const std::string& reason)
     return 1;
 }
 
+// The signature tables in force: the original rows only, or the built-in ones with
+// the files given and the user's own. Warnings go to standard error; none when the
+// tables cannot be built, with the message on standard error.
+std::optional<CSignatureTables> MakeTables(const CliOptions& cli, bool givenOnly)
+{
+    SignatureSources sources;
+    sources.givenOnly = givenOnly;
+    for (const std::string& file : cli.signatureFiles) {
+        sources.files.push_back(PathOfArgument(file));
+    }
+    std::wstring message;
+    std::vector<std::wstring> warnings;
+    std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message, &warnings);
+    if (!tables) {
+        WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
+        return std::nullopt;
+    }
+    for (const std::wstring& warning : warnings) {
+        WriteText(StandardStream::Error, L"kestrove-cli: " + warning + L"\n");
+    }
+    return tables;
+}
+
+// The status of a comparison that went wrong, as diff has it.
+constexpr int kCompareTrouble = 2;
+
+// --compare: the two listings read, or the first and one made now with its options,
+// compared and written in the format chosen. 0 when nothing security-relevant
+// changed, 1 when something did, 2 on trouble.
+int Compare(const CliOptions& cli)
+{
+    const bool now = cli.compareAfter.empty();
+    CompareInput inputs[2];
+    const std::string* files[2] = {&cli.compareBefore, &cli.compareAfter};
+    for (int side = 0; side < (now ? 1 : 2); ++side) {
+        std::string error;
+        if (!ReadCompareInput(PathOfArgument(*files[side]), ArgumentText(*files[side]), inputs[side], error)) {
+            WriteMessage(StandardStream::Error, "kestrove-cli: " + *files[side] + ": " + error);
+            return kCompareTrouble;
+        }
+    }
+    // A listing made now recognises with the rows its model did.
+    const bool givenOnly = cli.baseTables || (now && inputs[0].listing && inputs[0].listing->baseTables);
+    const std::optional<CSignatureTables> tables = MakeTables(cli, givenOnly);
+    if (!tables) {
+        return kCompareTrouble;
+    }
+    ListingFacts facts[2];
+    for (int side = 0; side < (now ? 1 : 2); ++side) {
+        facts[side] = inputs[side].listing ? std::move(*inputs[side].listing)
+                                           : FactsOfTextReport(std::move(*inputs[side].report), *tables,
+                                                               inputs[side].origin);
+    }
+
+    if (now) {
+        const std::unique_ptr<SnapshotSource> live = MakeNativeSource();
+        std::optional<CReplaySource> replay;
+        if (cli.emulation) {
+            replay.emplace(*live, std::filesystem::current_path());
+        }
+        SnapshotSource& source = replay ? static_cast<SnapshotSource&>(*replay) : *live;
+        std::string error;
+        const std::optional<std::int32_t> backEnd = ChooseBackEnd(cli, source, error);
+        if (!backEnd) {
+            WriteMessage(StandardStream::Error, error);
+            return kCompareTrouble;
+        }
+        ListOptions options = facts[0].options;
+        options.enumMethod = *backEnd;
+        options.checkFiles = givenOnly ? CheckFiles::None : cli.verify ? CheckFiles::All : CheckFiles::Recognised;
+        ActivityTable activity;
+        std::ostringstream messages;
+        const Listing listing = MakeListing(options, source.UserName(), source, *tables, activity, messages);
+        if (!messages.str().empty()) {
+            WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
+        }
+        ListingOrigin origin;
+        origin.kind = "live";
+        origin.time = Rfc3339Utc(listing.snapshot.time);
+        origin.host = HostName();
+        facts[1] = FactsOfListing(listing, givenOnly, std::move(origin));
+    }
+
+    const Comparison comparison = CompareListings(facts[0], facts[1]);
+    const OutputFormat format = ChooseFormat(cli);
+    const std::filesystem::path output = cli.output.empty() ? std::filesystem::path() : PathOfArgument(cli.output);
+    CStandardOutput standardOutput;
+    CFileBytes fileBytes;
+    IReportOutput& out = output.empty() ? static_cast<IReportOutput&>(standardOutput) : fileBytes;
+    if (format == OutputFormat::Json) {
+        const std::string document = WriteComparisonJson(comparison, KESTROVE_VERSION);
+        if (document.empty()) {
+            WriteMessage(StandardStream::Error, "kestrove-cli: the comparison could not be written as JSON");
+            return kCompareTrouble;
+        }
+        out.Bytes(document + "\n");
+    } else {
+        CReportPrinter printer(format, out);
+        WriteComparison(comparison, printer);
+        printer.Finish();
+    }
+    if (!standardOutput.Failure().empty()) {
+        CannotWriteStandardOutput(standardOutput.Failure());
+        return kCompareTrouble;
+    }
+    std::string error;
+    if (!output.empty() && !WriteOutputFile(output, fileBytes.Gathered(), error)) {
+        WriteMessage(StandardStream::Error, "kestrove-cli: " + error);
+        return kCompareTrouble;
+    }
+    return comparison.Changed() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,20 +304,13 @@ int main(int argc, char** argv)
         return WriteText(StandardStream::Output, text, &error) ? 0 : CannotWriteStandardOutput(error);
     }
 
-    SignatureSources sources;
-    sources.givenOnly = cli.baseTables;
-    for (const std::string& file : cli.signatureFiles) {
-        sources.files.push_back(PathOfArgument(file));
+    if (cli.compare) {
+        return Compare(cli);
     }
-    std::wstring message;
-    std::vector<std::wstring> warnings;
-    const std::optional<CSignatureTables> tables = BuildSignatureTables(sources, message, &warnings);
+
+    const std::optional<CSignatureTables> tables = MakeTables(cli, cli.baseTables);
     if (!tables) {
-        WriteText(StandardStream::Error, L"kestrove-cli: " + message + L"\n");
         return 2;
-    }
-    for (const std::wstring& warning : warnings) {
-        WriteText(StandardStream::Error, L"kestrove-cli: " + warning + L"\n");
     }
 
     const std::unique_ptr<SnapshotSource> live = MakeNativeSource();

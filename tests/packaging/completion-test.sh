@@ -46,6 +46,10 @@ cases=(
   "kestrove-cli emu|emulation"
   "kestrove-cli --signatures sig|sig-one.tsv sig-two.tsv sigdir"
   "kestrove-cli --signatures = sig-t|sig-two.tsv"
+  "kestrove-cli --comp|--compare"
+  "kestrove-cli --compare sig-o|sig-one.tsv"
+  "kestrove-cli --compare sig-one.tsv sig-t|sig-two.tsv"
+  "kestrove-cli --compare sig-one.tsv --fo|--format"
 )
 
 help=$("$cli" --help)
