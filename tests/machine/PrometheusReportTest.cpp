@@ -105,7 +105,7 @@ TEST_F(PrometheusMetrics, ProductsCountTheProcessesTheyWereFoundOn)
     m_system.Processes().Add(12, L"C:\\Program Files\\Avira\\avguard.exe");
     m_system.Processes().Add(13, L"C:\\Tools\\kestrove-copy.exe");  // a second copy counts
     m_system.Processes().Add(4242, L"C:\\Tools\\Kestrove.exe");     // the own process does not
-    m_system.Services().AddService({L"AntiVirService", L"Avira Real-Time Protection", 0x10, 4, 12, 0});
+    m_system.Services().AddService({L"AntiVirService", L"Avira Real-Time Protection", 0x10, 4, 12, 0, SERVICE_DEMAND_START, {}});
 
     const auto samples = Metrics(ReportOptions(ListMode::Simple));
     const std::map<std::string, double> expected = {

@@ -140,12 +140,15 @@ TEST(CliLive, PlainTextIsUtf8AndMarkupTheAnsiCodePage)
     ASSERT_NE(::GetACP(), static_cast<UINT>(CP_UTF8));
     const std::wstring path = child.Path();
 
+    // The child's copy is unsigned, so its line also says that it is not verified.
     const CliRun plain = RunCli(dir.Path(), {"--mode", "processes", "--format", "plain"});
-    EXPECT_NE(plain.out.find(sys::WideToUtf8(path) + " -> Avira\n"), std::string::npos) << plain.out.substr(0, 3000);
+    EXPECT_NE(plain.out.find(sys::WideToUtf8(path) + " -> Avira [not verified: unsigned]\n"), std::string::npos)
+        << plain.out.substr(0, 3000);
     EXPECT_EQ(plain.out.find('\r'), std::string::npos);
 
     const CliRun bbcode = RunCli(dir.Path(), {"--mode", "processes", "--format", "bbcode"});
-    EXPECT_NE(bbcode.out.find("[color=#FF9900]" + AnsiBytes(path) + " -> Avira[/color]\r\n"), std::string::npos)
+    EXPECT_NE(bbcode.out.find("[color=#FF9900]" + AnsiBytes(path) + " -> Avira [not verified: unsigned][/color]\r\n"),
+              std::string::npos)
         << bbcode.out.substr(0, 3000);
     EXPECT_EQ(bbcode.out.find(sys::WideToUtf8(path)), std::string::npos);
 }
