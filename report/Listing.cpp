@@ -148,8 +148,9 @@ void Count(std::vector<std::int32_t>& counts, std::size_t row)
 void CountFindings(Listing& listing)
 {
     RecognitionCounters& counters = listing.counters;
-    for (const std::optional<ServiceRecognition>& service : listing.services) {
-        if (service) {
+    for (std::size_t i = 0; i < listing.services.size(); ++i) {
+        const std::optional<ServiceRecognition>& service = listing.services[i];
+        if (service && IsListedService((*listing.snapshot.services)[i])) {
             Count(service->column == ServiceColumn::Vendor ? counters.serviceVendor : counters.serviceFragment,
                   service->row);
         }

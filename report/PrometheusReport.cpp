@@ -255,8 +255,9 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
         }
 
         CProductCounts counts;
-        for (const std::optional<ServiceRecognition>& service : listing.services) {
-            if (service) {
+        for (std::size_t i = 0; i < list.size() && i < listing.services.size(); ++i) {
+            const std::optional<ServiceRecognition>& service = listing.services[i];
+            if (service && IsListedService(list[i])) {
                 const ServiceRecognition& match = *service;
                 // The summary's order: fragment rows, then vendor rows, then appended rows
                 // (whose numbers follow the given ones').
@@ -271,7 +272,7 @@ std::string WritePrometheusReport(const Listing& listing, const MachineContext& 
             services.Add({{"label", std::get<1>(key)}, {"fragment", std::get<2>(key)}, {"column", std::get<0>(key)}},
                          count);
         }
-        servicesListed.Add({}, static_cast<long long>(snapshot.services->size()));
+        servicesListed.Add({}, static_cast<long long>(std::count_if(list.begin(), list.end(), IsListedService)));
     }
 
     std::string out;

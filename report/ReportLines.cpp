@@ -58,6 +58,9 @@ void WriteServiceSection(const Listing& listing, ReportWriter& view)
     const ServiceList& services = *listing.snapshot.services;
     std::wstring line;
     for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
+        if (!IsListedService(services[i])) {
+            continue;
+        }
         line.clear();
         if (const std::optional<ServiceRecognition>& match = listing.services[i]) {
             if (!listing.options.simple) {

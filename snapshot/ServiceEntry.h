@@ -18,4 +18,12 @@ struct ServiceEntry {
     StartType startType = StartType::Unknown;
 };
 
+// Stopped and failed services stay in the snapshot, so that a product installed but
+// not running can be told, but the report lists and counts only the others, as it
+// always has.
+inline bool IsListedService(const ServiceEntry& service)
+{
+    return service.state != ServiceState::Stopped && service.state != ServiceState::Failed;
+}
+
 using ServiceList = std::vector<ServiceEntry>;

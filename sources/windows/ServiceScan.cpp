@@ -57,7 +57,7 @@ BOOL Enumerate(SC_HANDLE manager, BYTE* buffer, DWORD size, DWORD* needed, DWORD
 
 // A pause on its way counts as paused: the service has stopped its work but not
 // ended, and a continue on its way as starting. Windows knows no failed state: a
-// service that failed is stopped (and stopped services are not listed).
+// service that failed is stopped.
 ServiceState StateOf(DWORD currentState)
 {
     switch (currentState) {
@@ -158,9 +158,6 @@ void ScanServices(ServiceList& list)
         ENUM_SERVICE_STATUS_PROCESSW record;
         std::memcpy(&record, records + static_cast<std::size_t>(i) * kRecordSize, kRecordSize);
         const SERVICE_STATUS_PROCESS& status = record.ServiceStatusProcess;
-        if (status.dwCurrentState == SERVICE_STOPPED) {
-            continue;
-        }
         ServiceEntry entry;
         entry.name = TextInBuffer(record.lpDisplayName, records, size);
         entry.serviceName = TextInBuffer(record.lpServiceName, records, size);

@@ -156,4 +156,27 @@ TEST_F(Trust, JsonAndPrometheusCarryTheSameFacts)
     }
 }
 
+// A stopped service stays in the snapshot for the "Not running" line, but is listed and
+// counted as before: not at all, since the report has never shown stopped services.
+TEST_F(Trust, AStoppedServiceIsToldNotRunningButNeitherListedNorCountedAsDetected)
+{
+    List(ListMode::ServicesOnly);
+    for (const std::string& line : ReportLines(m_view)) {
+        EXPECT_EQ(line.find("Application firewall"), std::string::npos) << line;
+        EXPECT_EQ(line.find("OpenBSD Secure Shell server"), std::string::npos) << line;
+    }
+    bool clamListed = false;
+    for (const std::string& line : ReportLines(m_view)) {
+        clamListed = clamListed || line == "Red|Clam AntiVirus userspace daemon: ClamAV";
+    }
+    EXPECT_TRUE(clamListed) << "the running service is still listed";
+
+    const Listing listing = List(ListMode::Simple);
+    MachineContext context;
+    context.programVersion = "1.1.3";
+    const std::string metrics = WritePrometheusReport(listing, context);
+    EXPECT_EQ(metrics.find("kestrove_recognised_services{label=\"OpenSnitch\""), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("\nkestrove_services_listed 1\n"), std::string::npos) << metrics;
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ ServiceState ServiceStateOfUnit(std::string_view activeState)
 
 bool IsListedUnitState(ServiceState state)
 {
-    return state == ServiceState::Running || state == ServiceState::Starting || state == ServiceState::Stopping;
+    return state != ServiceState::Unknown;
 }
 
 StartType StartTypeOfUnitFile(std::string_view unitFileState)

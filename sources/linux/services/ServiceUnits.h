@@ -16,8 +16,9 @@ namespace sys {
 // (maintenance, a state not known yet) unknown.
 ServiceState ServiceStateOfUnit(std::string_view activeState);
 
-// Whether the listing shows a unit in that state: one that runs or is on its way in
-// or out, as Windows' scan shows the services that are not stopped.
+// Whether the snapshot keeps a unit in that state: every state systemd names that we
+// know, stopped and failed ones included, so that a product installed but not running
+// can be told (the report lists only the live ones).
 bool IsListedUnitState(ServiceState state);
 
 // A unit's UnitFileState as a start type. enabled and enabled-runtime start with the

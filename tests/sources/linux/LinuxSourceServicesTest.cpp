@@ -94,13 +94,16 @@ protected:
     std::optional<CSystemdStandIn> m_standIn;
 };
 
-TEST_F(LinuxSourceServices, UnitsThatRunOrAreOnTheirWayByIdThenModulesAsDrivers)
+TEST_F(LinuxSourceServices, LoadedUnitsInEveryKnownStateByIdThenModulesAsDrivers)
 {
     const Collected collected = CollectServices(m_bus.Address());
     EXPECT_TRUE(collected.result.services.Ok());
     ASSERT_TRUE(collected.snapshot.services.has_value());
     const ServiceList expected = {
         {L"Daily apt download activities", 0, L"apt-daily.service", false, ServiceState::Starting, StartType::Manual},
+        // Stopped and failed units are kept, so that a product not running can be told.
+        {L"Nightly Backup", 0, L"backup.service", false, ServiceState::Stopped, StartType::Disabled},
+        {L"Broken Unit", 0, L"broken.service", false, ServiceState::Failed, StartType::Automatic},
         {L"Regular background program processing daemon", 455, L"cron.service", false, ServiceState::Running,
          StartType::Automatic},
         {L"Halting Unit", 977, L"halting.service", false, ServiceState::Stopping, StartType::Disabled},
@@ -125,8 +128,9 @@ TEST_F(LinuxSourceServices, UnitsThatRunOrAreOnTheirWayByIdThenModulesAsDrivers)
         EXPECT_EQ(got[i].state, expected[i].state);
         EXPECT_EQ(got[i].startType, expected[i].startType);
     }
-    // Units that are not listed are not asked for their main process.
-    EXPECT_EQ(m_standIn->MainPidReads(), 5);
+    // Units that are not kept (a socket, one not found) are not asked for their main
+    // process.
+    EXPECT_EQ(m_standIn->MainPidReads(), 7);
 }
 
 TEST_F(LinuxSourceServices, TheSystemBusIsTheOneTheEnvironmentNames)

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ServicesParse, UnitStatesBecomeServiceStatesAndOnlyLiveOnesAreListed)
+TEST(ServicesParse, UnitStatesBecomeServiceStatesAndOnlyKnownOnesAreKept)
 {
     const struct {
         const char* activeState;
@@ -18,8 +18,8 @@ TEST(ServicesParse, UnitStatesBecomeServiceStatesAndOnlyLiveOnesAreListed)
     } cases[] = {
         {"active", ServiceState::Running, true},         {"reloading", ServiceState::Running, true},
         {"refreshing", ServiceState::Running, true},     {"activating", ServiceState::Starting, true},
-        {"deactivating", ServiceState::Stopping, true},  {"inactive", ServiceState::Stopped, false},
-        {"failed", ServiceState::Failed, false},         {"maintenance", ServiceState::Unknown, false},
+        {"deactivating", ServiceState::Stopping, true},  {"inactive", ServiceState::Stopped, true},
+        {"failed", ServiceState::Failed, true},         {"maintenance", ServiceState::Unknown, false},
         {"", ServiceState::Unknown, false},              {"Active", ServiceState::Unknown, false},
     };
     for (const auto& c : cases) {

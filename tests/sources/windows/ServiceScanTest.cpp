@@ -48,10 +48,12 @@ struct StateCase {
     bool listed;
 };
 
-TEST_F(ServiceScanTest, EveryStateButStoppedIsListed)
+// Stopped services are kept too, so that a product installed but not running can be
+// told; the report lists only the others.
+TEST_F(ServiceScanTest, EveryStateIsKeptStoppedOnesToo)
 {
     const StateCase cases[] = {
-        {SERVICE_STOPPED, false},         {SERVICE_START_PENDING, true},    {SERVICE_STOP_PENDING, true},
+        {SERVICE_STOPPED, true},         {SERVICE_START_PENDING, true},    {SERVICE_STOP_PENDING, true},
         {SERVICE_RUNNING, true},          {SERVICE_CONTINUE_PENDING, true}, {SERVICE_PAUSE_PENDING, true},
         {SERVICE_PAUSED, true},
     };
@@ -118,7 +120,8 @@ TEST_F(ServiceScanTest, TwoCallsSizedFromTheFirstThenClose)
 
     ServiceList list;
     ScanServices(list);
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].state, ServiceState::Stopped);
 
     const std::vector<std::string> calls = {"OpenSCManagerW", "EnumServicesStatusExW", "EnumServicesStatusExW",
                                             "CloseServiceHandle"};
