@@ -188,9 +188,14 @@ private:
 
 }  // namespace
 
-void WriteReport(const Listing& listing, ReportWriter& view)
+void WriteReport(const Listing& listing, ReportWriter& view, bool inputWarnings)
 {
     view.ClearReport();
+    if (inputWarnings) {
+        for (const std::wstring& warning : listing.snapshot.inputWarnings) {
+            view.AppendReportText(warning + L"\r\n", ReportColor::Orange);
+        }
+    }
     const ListOptions& options = listing.options;
     if (listing.snapshot.firewall) {
         WriteFirewallLine(*listing.snapshot.firewall, view);

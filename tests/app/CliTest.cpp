@@ -167,6 +167,19 @@ TEST_F(EmulatedCli, MarkupInReplayedNamesIsShownNotObeyed)
     }
 }
 
+// A saved report that is not text (UTF-16 without its mark) gets one warning on
+// standard error, and the listing goes on with what the file gave.
+TEST_F(EmulatedCli, FileOfNulsGetsOneWarningAndIsStillListed)
+{
+    std::ofstream(m_dir.Path() / "processes.txt", std::ios::binary) << std::string("a\0v\0\r\0\n\0", 8);
+    std::ofstream(m_dir.Path() / "services.txt", std::ios::binary) << "Windows Audio\n";
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--format", "plain"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kestrove-cli: processes.txt is not text (it holds NUL bytes): read as 8-bit text\n"
+                       "Number of processes: 2 of 2 shown\n");
+    EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines("plain")), "a?v???\n?\n");
+}
+
 // The saved report replayed in every mode and format: everything but the firewall line,
 // which comes from the machine, is byte for byte the same on every system (the
 // fixtures are ASCII, so the code page does not matter).
