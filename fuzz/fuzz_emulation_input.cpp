@@ -10,6 +10,32 @@
 #include "sources/emulation/EmulationInput.h"
 #include "sources/emulation/EmulationLines.h"
 
+namespace {
+
+// The lines the readers find in the text: after a UTF-8 byte order mark, those of the
+// rest; after a UTF-16 one, one per LF unit and one for a last line without it (half
+// a unit at the end is a character of its own).
+std::size_t TextLines(std::string_view text, std::size_t byteLines)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        return SplitLines(text.substr(3)).size();
+    }
+    if (text.substr(0, 2) != "\xFF\xFE" && text.substr(0, 2) != "\xFE\xFF") {
+        return byteLines;
+    }
+    const bool little = text[0] == '\xFF';
+    std::size_t lines = 0;
+    bool lineOpen = false;
+    for (std::size_t at = 2; at < text.size(); at += 2) {
+        const bool feed = at + 1 < text.size() && text[at + (little ? 0 : 1)] == '\n' && text[at + (little ? 1 : 0)] == 0;
+        lines += feed;
+        lineOpen = !feed;
+    }
+    return lines + (lineOpen ? 1 : 0);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fuzz::CHeapPeak heap;
@@ -53,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // A byte order mark chooses how the readers take the text.
+    lines = TextLines(text, lines);
     ServiceList services;
     ReadServicesText(text, services);
     FUZZ_CHECK(services.size() == lines);

@@ -226,7 +226,7 @@ Json Summary(const Listing& listing)
         lines.push_back(Json{{"text", Text(kNoKnownProcessesLine)}, {"colour", ColourName(ReportColor::Black)}});
     }
     for (const auto& [text, colour] : TrustLines(listing)) {
-        lines.push_back(Json{{"text", Text(text)}, {"colour", ColourName(colour)}});
+        lines.push_back(Json{{"text", Text(text.Text())}, {"colour", ColourName(colour)}});
     }
     return Json{{"findings", std::move(findings)}, {"lines", std::move(lines)}};
 }

@@ -297,9 +297,9 @@ std::wstring_view ProductLabelOf(const ProcessFinding& finding)
     return {};
 }
 
-std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& listing)
+std::vector<std::pair<CMarkedText, ReportColor>> TrustLines(const Listing& listing)
 {
-    std::vector<std::pair<std::wstring, ReportColor>> lines;
+    std::vector<std::pair<CMarkedText, ReportColor>> lines;
     if (listing.options.checkFiles == CheckFiles::None || listing.snapshot.replayed) {
         return lines;
     }
@@ -312,8 +312,13 @@ std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& list
                 checked->state == AuthenticityState::Verified) {
                 continue;
             }
-            std::wstring line = L"Not verified: " + processes[i].name + L" (";
-            line.append(ProductLabelOf(finding)).append(L"): ").append(checked->reason);
+            CMarkedText line;
+            line.Own(L"Not verified: ");
+            line.Outside(processes[i].name);
+            line.Own(L" (");
+            line.Own(ProductLabelOf(finding));
+            line.Own(L"): ");
+            line.Outside(checked->reason);
             lines.emplace_back(std::move(line), ReportColor::Orange);
         }
     }
@@ -322,8 +327,13 @@ std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& list
         for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
             const ServiceState state = services[i].state;
             if (listing.services[i] && state != ServiceState::Running && state != ServiceState::Unknown) {
-                lines.emplace_back(L"Not running: " + services[i].name + L" (" + listing.services[i]->label + L")",
-                                   ReportColor::Orange);
+                CMarkedText line;
+                line.Own(L"Not running: ");
+                line.Outside(services[i].name);
+                line.Own(L" (");
+                line.Own(listing.services[i]->label);
+                line.Own(L")");
+                lines.emplace_back(std::move(line), ReportColor::Orange);
             }
         }
     }

@@ -18,6 +18,7 @@
 #include "recognition/RecognitionCounters.h"
 #include "recognition/SignatureTables.h"
 #include "report/ListOptions.h"
+#include "report/MarkedText.h"
 #include "report/ReportColor.h"
 #include "report/SummaryFinding.h"
 #include "snapshot/Authenticity.h"
@@ -114,4 +115,5 @@ std::wstring_view ProductLabelOf(const ProcessFinding& finding);
 // for each shown, recognised process whose file is not verified, then "Not running:
 // NAME (LABEL)" for each recognised service that is known not to run. None in the
 // original listing (CheckFiles::None) and none for a replay, where nothing is known.
-std::vector<std::pair<std::wstring, ReportColor>> TrustLines(const Listing& listing);
+// The path, the name and the reason are marked as text from outside.
+std::vector<std::pair<CMarkedText, ReportColor>> TrustLines(const Listing& listing);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "report/MarkupExport.h"
 
+#include <algorithm>
+
 #include "text/CodePage.h"
 
 namespace {
@@ -27,18 +29,83 @@ void AppendHtmlText(std::wstring& out, std::wstring_view text)
     }
 }
 
+// A "[" from outside is followed by an empty bold tag: "[[b][/b]url]" shows as
+// "[url]" and opens no tag. [noparse] is not in phpBB, and an entity (&#91;) shows as
+// it is written in phpBB and XenForo. A zero-width character after the "[" would
+// break a tag everywhere too, but the clipboard takes the user's 8-bit code page, in
+// which it is mostly missing and would become a "?"; [b] is in every engine's set.
+void AppendBBCodeOutside(std::wstring& out, std::wstring_view text)
+{
+    std::size_t from = 0;
+    for (std::size_t bracket = text.find(L'['); bracket != std::wstring_view::npos;
+         bracket = text.find(L'[', from)) {
+        out.append(text.substr(from, bracket + 1 - from)).append(L"[b][/b]");
+        from = bracket + 1;
+    }
+    out.append(text.substr(from));
+}
+
+// Whether the text holds TikiWiki's closing no-parse marker at a position, or its
+// first four characters at the text's end, which the "~" of the block's own closing
+// marker would complete; the wiki takes the marker in either case.
+bool IsNoParseEnd(std::wstring_view text, std::size_t at)
+{
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    const std::size_t left = text.size() - at;
+    return left >= 4 && text[at] == L'~' && text[at + 1] == L'/' && lower(text[at + 2]) == L'n' &&
+           lower(text[at + 3]) == L'p' && (left == 4 || text[at + 4] == L'~');
+}
+
+// Outside text in TikiWiki's no-parse markers. A closing marker inside it would end
+// the block early: the block is closed after its "~" and opened again before its
+// "/np~", so the wiki shows both halves, and so the whole, as written.
+void AppendTikiWikiOutside(std::wstring& out, std::wstring_view text)
+{
+    out.append(L"~np~");
+    std::size_t from = 0;
+    for (std::size_t at = text.find(L'~'); at != std::wstring_view::npos; at = text.find(L'~', at + 1)) {
+        if (IsNoParseEnd(text, at)) {
+            out.append(text.substr(from, at + 1 - from)).append(L"~/np~~np~");
+            from = at + 1;
+        }
+    }
+    out.append(text.substr(from)).append(L"~/np~");
+}
+
+// A line's text with its stretches from outside passed through appendOutside.
+template <class AppendOutside>
+void AppendMarkedLine(std::wstring& out, std::wstring_view text, OutsideSpans outside, AppendOutside appendOutside)
+{
+    std::size_t at = 0;
+    for (const OutsideSpan& span : outside) {
+        // Stretches come in order and within the line; one that is not is kept to it,
+        // never let through as the program's own words.
+        const std::size_t start = std::max(span.start, at);
+        const std::size_t end = std::min(std::max(span.start + span.length, start), text.size());
+        if (start >= end) {
+            continue;
+        }
+        out.append(text.substr(at, start - at));
+        appendOutside(out, text.substr(start, end - start));
+        at = end;
+    }
+    out.append(text.substr(at));
+}
+
 }  // namespace
 
-void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour)
+void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour,
+                      OutsideSpans outside)
 {
     const bool black = (static_cast<std::uint32_t>(colour) & 0xFFFFFF) == 0;
     switch (format) {
     case MarkupFormat::BBCode:
-        if (black) {
-            out.append(text);
-        } else {
+        if (!black) {
             out.append(L"[color=#").append(FormatMarkupColor(colour)).append(L"]");
-            out.append(text).append(L"[/color]");
+        }
+        AppendMarkedLine(out, text, outside, AppendBBCodeOutside);
+        if (!black) {
+            out.append(L"[/color]");
         }
         break;
     case MarkupFormat::Html:
@@ -49,11 +116,12 @@ void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view 
         out.append(black ? L"<p>" : L"</span><p>");
         break;
     case MarkupFormat::TikiWiki:
-        if (black) {
-            out.append(text);
-        } else {
+        if (!black) {
             out.append(L"~~#").append(FormatMarkupColor(colour)).append(L":");
-            out.append(text).append(L"~~");
+        }
+        AppendMarkedLine(out, text, outside, AppendTikiWikiOutside);
+        if (!black) {
+            out.append(L"~~");
         }
         break;
     case MarkupFormat::Plain:
@@ -90,6 +158,7 @@ std::wstring RenderMarkup(ReportView& view, MarkupFormat format)
     }
     const int count = view.GetLineCount();
     result.reserve(static_cast<std::size_t>(view.GetTextLength()) + static_cast<std::size_t>(count) * 40);
+    std::vector<OutsideSpan> outside;
     for (int line = 0; line < count; ++line) {
         const int start = view.LineIndex(line);
         if (start < 0 || view.LineLength(start) == 0) {
@@ -97,7 +166,8 @@ std::wstring RenderMarkup(ReportView& view, MarkupFormat format)
         }
         const std::wstring text = view.GetLine(line);
         view.SetSel(start, start);
-        AppendMarkupLine(result, format, text, view.GetSelectionColor());
+        view.GetOutsideSpans(line, outside);
+        AppendMarkupLine(result, format, text, view.GetSelectionColor(), outside);
     }
     return result;
 }

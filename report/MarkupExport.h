@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/Clipboard.h"
+#include "report/MarkedText.h"
 #include "report/MarkupFormat.h"
 #include "report/ReportColor.h"
 #include "report/ReportView.h"
@@ -15,11 +16,17 @@
 // A colour as six upper-case hex digits in red-green-blue order ("FF9900" for Orange).
 std::wstring FormatMarkupColor(ReportColor colour);
 
-// One report line in a mark-up form, with its CR LF; nothing for Plain.
-void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour);
+// One report line in a mark-up form, with its CR LF; nothing for Plain. The stretches
+// from outside (counted from the line's start) are shown and never obeyed: HTML
+// escapes the whole line, BBCode breaks every "[" in them so that it opens no tag,
+// TikiWiki wraps them in its no-parse markers. In BBCode and TikiWiki the program's own
+// words are written as they stand.
+void AppendMarkupLine(std::wstring& out, MarkupFormat format, std::wstring_view text, ReportColor colour,
+                      OutsideSpans outside = {});
 
 // The mark-up text of the whole view in BBCode, HTML or TikiWiki: one line per
-// non-empty view line, each ending in CR LF; empty lines are left out. Empty for
+// non-empty view line, each ending in CR LF; empty lines are left out; the text
+// from outside is kept from adding mark-up where the view knows it. Empty for
 // Plain or an unknown format. Leaves the caret at the start of the last non-empty
 // line (the view's text is not changed).
 std::wstring RenderMarkup(ReportView& view, MarkupFormat format);

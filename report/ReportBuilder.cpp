@@ -8,6 +8,6 @@ Listing ListProcesses(const ListOptions& options, std::wstring_view userName, Sn
                       std::ostream& messages)
 {
     Listing listing = MakeListing(options, userName, source, tables, activity, messages);
-    WriteReport(listing, view);
+    WriteReport(listing, view, true);
     return listing;
 }

@@ -11,7 +11,8 @@
 class ActivityTable;
 class ReportWriter;
 
-// Makes the listing (MakeListing) and writes its report into the view (WriteReport).
+// Makes the listing (MakeListing) and writes its report into the view (WriteReport),
+// the input warnings first.
 // The view may be any writer of report text (the command line prints as it goes).
 // The listing is returned for the machine-readable writers; its countText is the
 // "Number of processes" box ("38 of 52 shown", or "n.a.").

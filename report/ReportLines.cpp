@@ -5,23 +5,26 @@
 #include <string>
 
 #include "report/DetectionSummary.h"
+#include "report/MarkedText.h"
 #include "report/ModuleFilter.h"
 #include "report/RegisteredProductLines.h"
 #include "report/ReportView.h"
 #include "report/ServiceHostIndex.h"
-#include "text/ShownText.h"
 
 namespace {
 
-constexpr std::wstring_view kCrLf = L"\r\n";
-
-void AppendDecimal(std::wstring& out, const wchar_t* format, unsigned long value)
+void AppendDecimal(CMarkedText& out, const wchar_t* format, unsigned long value)
 {
     wchar_t buffer[32];
     const int length = std::swprintf(buffer, 32, format, value);
     if (length > 0) {
-        out.append(buffer, static_cast<std::size_t>(length));
+        out.Own(std::wstring_view(buffer, static_cast<std::size_t>(length)));
     }
+}
+
+void Append(ReportWriter& view, const CMarkedText& text, ReportColor colour)
+{
+    view.AppendMarkedText(text.Text(), colour, text.Spans());
 }
 
 bool HasVersionText(const ProcessFacts& process)
@@ -56,24 +59,24 @@ void WriteFirewallLine(const FirewallVerdict& verdict, ReportWriter& view)
 void WriteServiceSection(const Listing& listing, ReportWriter& view)
 {
     const ServiceList& services = *listing.snapshot.services;
-    std::wstring line;
+    CMarkedText line(true);
     for (std::size_t i = 0; i < services.size() && i < listing.services.size(); ++i) {
         if (!IsListedService(services[i])) {
             continue;
         }
-        line.clear();
+        line.Clear();
         if (const std::optional<ServiceRecognition>& match = listing.services[i]) {
             if (!listing.options.simple) {
-                sys::AppendShown(line, services[i].name);
-                line += L": ";
-                sys::AppendShown(line, match->label);
-                line += kCrLf;
-                view.AppendReportText(line, ReportColor::Red);
+                line.Outside(services[i].name);
+                line.Own(L": ");
+                line.Own(match->label);
+                line.EndLine();
+                Append(view, line, ReportColor::Red);
             }
         } else if (listing.options.listMode == ListMode::ServicesOnly) {
-            sys::AppendShown(line, services[i].name);
-            line += kCrLf;
-            view.AppendReportText(line, ReportColor::Black);
+            line.Outside(services[i].name);
+            line.EndLine();
+            Append(view, line, ReportColor::Black);
         }
     }
 }
@@ -93,7 +96,7 @@ public:
         for (std::size_t i = 0; i < processes.size(); ++i) {
             if (m_listing.processes[i].shown) {
                 Block(processes[i], m_listing.processes[i]);
-                m_view.AppendReportText(m_block, m_listing.processes[i].colour);
+                Append(m_view, m_block, m_listing.processes[i].colour);
             }
         }
     }
@@ -102,20 +105,20 @@ private:
     // The process line, then its module or service lines.
     void Block(const ProcessFacts& process, const ProcessFinding& finding)
     {
-        m_block.clear();
+        m_block.Clear();
         if (m_options.showPid) {
             AppendDecimal(m_block, L"%10lu ", process.id);
         }
-        sys::AppendShown(m_block, finding.command.empty() ? process.name : finding.command);
+        m_block.Outside(finding.command.empty() ? process.name : finding.command);
         const bool versionText = HasVersionText(process);
         if (m_options.versionInfo && versionText) {
-            m_block += L" (";
+            m_block.Own(L" (");
             if (!process.company.empty()) {
-                sys::AppendShown(m_block, process.company);
-                m_block += L" / ";
+                m_block.Outside(process.company);
+                m_block.Own(L" / ");
             }
-            sys::AppendShown(m_block, process.description);
-            m_block += L") ";
+            m_block.Outside(process.description);
+            m_block.Own(L") ");
         }
         if (m_options.showParentPid && process.parentId != 0) {
             AppendDecimal(m_block, L" - %lu ", process.parentId);
@@ -124,23 +127,24 @@ private:
         if (!m_options.versionInfo || !versionText) {
             for (const ProcessRecognition& match : finding.recognised) {
                 if (IsNameTable(match.table)) {
-                    m_block += L" -> ";
-                    sys::AppendShown(m_block, match.label);
+                    m_block.Own(L" -> ");
+                    m_block.Own(match.label);
                 }
             }
         }
         if (finding.own && !finding.matched && !m_options.versionInfo) {
-            m_block += L" -> this program (test only)";
+            m_block.Own(L" -> this program (test only)");
         }
         if (finding.matched && !finding.own) {
             const Authenticity* checked = m_listing.AuthenticityOf(process);
             if (checked != nullptr && checked->state != AuthenticityState::Verified) {
-                m_block += L" [not verified: ";
-                sys::AppendShown(m_block, checked->reason);
-                m_block += L"]";
+                // The reason may name a package of the machine's.
+                m_block.Own(L" [not verified: ");
+                m_block.Outside(checked->reason);
+                m_block.Own(L"]");
             }
         }
-        m_block += kCrLf;
+        m_block.EndLine();
         if (m_options.modulesMode) {
             ModuleLines(process);
         }
@@ -156,25 +160,25 @@ private:
             if (!filter.Listed(module.path)) {
                 continue;
             }
-            m_block += L"-- ";
-            sys::AppendShown(m_block, module.path);
+            m_block.Own(L"-- ");
+            m_block.Outside(module.path);
             if (m_options.versionInfo) {
-                m_block += L" (";
-                sys::AppendShown(m_block, module.company);
-                m_block += L" / ";
-                sys::AppendShown(m_block, module.description);
-                m_block += L")";
+                m_block.Own(L" (");
+                m_block.Outside(module.company);
+                m_block.Own(L" / ");
+                m_block.Outside(module.description);
+                m_block.Own(L")");
             }
-            m_block += kCrLf;
+            m_block.EndLine();
         }
     }
 
     void ServiceLines(std::uint32_t processId)
     {
         for (const ServiceEntry* service : m_serviceHosts.ServicesOf(processId)) {
-            m_block += L"-- ";
-            sys::AppendShown(m_block, service->name);
-            m_block += kCrLf;
+            m_block.Own(L"-- ");
+            m_block.Outside(service->name);
+            m_block.EndLine();
         }
     }
 
@@ -182,14 +186,19 @@ private:
     const ListOptions& m_options;
     ReportWriter& m_view;
     CServiceHostIndex m_serviceHosts;
-    std::wstring m_block;  // reused for every process
+    CMarkedText m_block{true};  // reused for every process
 };
 
 }  // namespace
 
-void WriteReport(const Listing& listing, ReportWriter& view)
+void WriteReport(const Listing& listing, ReportWriter& view, bool inputWarnings)
 {
     view.ClearReport();
+    if (inputWarnings) {
+        for (const std::wstring& warning : listing.snapshot.inputWarnings) {
+            view.AppendReportText(warning + L"\r\n", ReportColor::Orange);
+        }
+    }
     const ListOptions& options = listing.options;
     if (listing.snapshot.firewall) {
         WriteFirewallLine(*listing.snapshot.firewall, view);
@@ -211,12 +220,12 @@ void WriteReport(const Listing& listing, ReportWriter& view)
         if (listing.processFindings.empty()) {
             view.AppendReportText(std::wstring(kNoKnownProcessesLine) + L"\r\n", ReportColor::Black);
         }
-        std::wstring line;
+        CMarkedText line(true);
         for (const auto& [text, colour] : TrustLines(listing)) {
-            line.clear();
-            sys::AppendShown(line, text);
-            line += kCrLf;
-            view.AppendReportText(line, colour);
+            line.Clear();
+            line.Append(text);
+            line.EndLine();
+            Append(view, line, colour);
         }
         return;
     }

@@ -10,4 +10,6 @@
 class ReportWriter;
 
 // Clears the view and writes the listing's report into it, one append per block.
-void WriteReport(const Listing& listing, ReportWriter& view);
+// inputWarnings: the snapshot's input warnings come first, a line each, for a window,
+// which has no standard error to tell them on.
+void WriteReport(const Listing& listing, ReportWriter& view, bool inputWarnings = false);

@@ -10,7 +10,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "report/MarkedText.h"
 #include "report/ReportColor.h"
 
 // What writing a report needs: the report is only ever cleared and appended to.
@@ -24,6 +26,14 @@ public:
     // Appends text at the end in one colour; the caret ends up after it. Text without
     // a final break is continued by the next append on the same line.
     virtual void AppendReportText(std::wstring_view text, ReportColor colour) = 0;
+
+    // The same, told which stretches of the text came from outside the program, so
+    // that a form with mark-up can keep them from adding any. A writer without mark-up
+    // takes the text alone.
+    virtual void AppendMarkedText(std::wstring_view text, ReportColor colour, OutsideSpans /*outside*/)
+    {
+        AppendReportText(text, colour);
+    }
 };
 
 class ReportView : public ReportWriter {
@@ -52,6 +62,10 @@ public:
     // with nothing selected, of the character right after the caret. At the end of
     // the text, the colour of the last character (Black when empty).
     virtual ReportColor GetSelectionColor() const = 0;
+
+    // The stretches of a line's text that came from outside, counted from the line's
+    // start; none from a view that does not keep them (see CMarkedReportView).
+    virtual void GetOutsideSpans(int /*line*/, std::vector<OutsideSpan>& spans) const { spans.clear(); }
 
     // Puts the selection on the clipboard in the view's own formats, plain text with
     // the view's line breaks among them. False when nothing was placed (nothing

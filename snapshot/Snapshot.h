@@ -29,4 +29,6 @@ struct Snapshot {
     std::optional<std::vector<ProcessFacts>> processes;                // every mode that walks
     // Modules under this directory are the system's (Hide Windows); empty: none are.
     std::wstring systemDirectory;
+    // What was wrong with the input a replay read, one line each; the listing went on.
+    std::vector<std::wstring> inputWarnings;
 };

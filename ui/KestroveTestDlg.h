@@ -12,6 +12,7 @@
 
 #include "report/ActivityTable.h"
 #include "report/ListOptions.h"
+#include "report/MarkedReportView.h"
 #include "snapshot/SnapshotSource.h"
 #include "ui/DialogControls.h"
 #include "ui/DialogRect.h"
@@ -94,7 +95,8 @@ private:
     std::vector<BackEnd> m_backEnds;  // the lister's, one per back-end button
 
     IDialogControls& m_controls;
-    ReportView& m_report;
+    // The report view, keeping where the text from outside sits for the export.
+    CMarkedReportView m_report;
     IClipboard& m_clipboard;
     IReportLister& m_lister;
     CResizeLayout m_layout;

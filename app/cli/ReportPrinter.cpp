@@ -40,7 +40,9 @@ MarkupFormat MarkupOf(OutputFormat format)
 }  // namespace
 
 CReportPrinter::CReportPrinter(OutputFormat format, IReportOutput& output)
-    : m_format(format), m_output(output), m_lines([this](std::wstring_view text, ReportColor colour) { Line(text, colour); })
+    : m_format(format),
+      m_output(output),
+      m_lines([this](std::wstring_view text, ReportColor colour, OutsideSpans outside) { Line(text, colour, outside); })
 {
 }
 
@@ -54,7 +56,12 @@ void CReportPrinter::AppendReportText(std::wstring_view text, ReportColor colour
     m_lines.AppendReportText(text, colour);
 }
 
-void CReportPrinter::Line(std::wstring_view text, ReportColor colour)
+void CReportPrinter::AppendMarkedText(std::wstring_view text, ReportColor colour, OutsideSpans outside)
+{
+    m_lines.AppendMarkedText(text, colour, outside);
+}
+
+void CReportPrinter::Line(std::wstring_view text, ReportColor colour, OutsideSpans outside)
 {
     if (IsText(m_format)) {
         const bool coloured = m_format == OutputFormat::Ansi && !text.empty() && colour != ReportColor::Black;
@@ -67,7 +74,7 @@ void CReportPrinter::Line(std::wstring_view text, ReportColor colour)
         }
         m_pending.push_back(L'\n');
     } else if (!text.empty()) {
-        AppendMarkupLine(m_pending, MarkupOf(m_format), text, colour);
+        AppendMarkupLine(m_pending, MarkupOf(m_format), text, colour, outside);
     }
     if (m_pending.size() >= kPieceSize) {
         Flush();

@@ -30,12 +30,13 @@ public:
 
     void ClearReport() override;
     void AppendReportText(std::wstring_view text, ReportColor colour) override;
+    void AppendMarkedText(std::wstring_view text, ReportColor colour, OutsideSpans outside) override;
 
     // Prints what is left; true when every piece was taken.
     bool Finish();
 
 private:
-    void Line(std::wstring_view text, ReportColor colour);
+    void Line(std::wstring_view text, ReportColor colour, OutsideSpans outside);
     void Flush();
 
     OutputFormat m_format;

@@ -342,6 +342,9 @@ int main(int argc, char** argv)
         if (!messages.str().empty()) {
             WriteText(StandardStream::Error, sys::CodePageToWide(messages.str()));
         }
+        for (const std::wstring& warning : listing.snapshot.inputWarnings) {
+            WriteText(StandardStream::Error, L"kestrove-cli: " + warning + L"\n");
+        }
         CStandardOutput standardOutput;
         CFileBytes fileBytes;
         IReportOutput& out = output.empty() ? static_cast<IReportOutput&>(standardOutput) : fileBytes;

@@ -38,8 +38,9 @@ CollectResult CReplaySource::Collect(const CollectRequest& request, Snapshot& sn
     }
 
     ServiceList services;
+    bool servicesNotText = false;
     if (request.services) {
-        ReadServicesFile(m_directory, services, m_codePage);
+        ReadServicesFile(m_directory, services, m_codePage, &servicesNotText);
     }
     // A walk needs a back end, replayed or not.
     const bool walk = request.processes && AnyBackEndUsable(m_host);
@@ -49,22 +50,31 @@ CollectResult CReplaySource::Collect(const CollectRequest& request, Snapshot& sn
     }
     // Each process goes into the snapshot as its line is read: a large report is never
     // held in its 8-bit and its wide form at once.
+    bool processesNotText = false;
     const bool read = ReadProcessesFile(
         m_directory,
-        [&](const EmulatedProcess& line) {
+        [&](const EmulatedProcess& line, const sys::CodePage& codePage) {
             if (!walk) {
                 return;
             }
             ProcessFacts& process = processes.emplace_back();
             process.id = static_cast<std::uint32_t>(line.number);
-            process.name = m_codePage.ToWide(line.name);
+            process.name = codePage.ToWide(line.name);
             process.name.resize(sys::Utf16CutLength(process.name, kNameUnits));
-            process.company = m_codePage.ToWide(line.company);
-            process.description = m_codePage.ToWide(line.description);
+            process.company = codePage.ToWide(line.company);
+            process.description = codePage.ToWide(line.description);
         },
-        services, m_codePage);
+        services, m_codePage, &processesNotText);
     if (!read) {
         processes.clear();
+    }
+    // The listing goes on with what the file gave; the user is told why it looks odd.
+    for (const auto& [notText, name] : {std::pair{processesNotText, L"processes.txt"},
+                                        std::pair{servicesNotText, L"services.txt"}}) {
+        if (notText) {
+            snapshot.inputWarnings.push_back(std::wstring(name) +
+                                             L" is not text (it holds NUL bytes): read as 8-bit text");
+        }
     }
     if (request.services) {
         snapshot.services = std::move(services);

@@ -9,7 +9,8 @@
 // place among the process lines as its id. No owner, command line, times, parent or
 // modules. processes.txt is read at every listing that needs processes or services,
 // since its service lines give services their host process or add services of their
-// own. Missing files replay nothing; nothing else is an error.
+// own. Missing files replay nothing; nothing else is an error. A file that is not text
+// (see ReadProcessesFile) is replayed all the same, with a warning in the snapshot.
 #pragma once
 
 #include <filesystem>

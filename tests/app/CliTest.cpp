@@ -109,12 +109,12 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
          "<span style=\"color:#FF0000\">Avira scheduler: Avira</span><p>\r\n"
          "<span style=\"color:#FF0000\">AVG7 Alert Manager Server: AVG</span><p>\r\n"},
         {"tikiwiki",
-         "Windows Audio\r\n"
-         "~~#FF0000:TrueVector Internet Monitor: ZoneAlarm~~\r\n"
-         "~~#FF0000:Norton AntiVirus Server: Avira~~\r\n"
-         "~~#FF0000:avgio: Avira~~\r\n"
-         "~~#FF0000:Avira scheduler: Avira~~\r\n"
-         "~~#FF0000:AVG7 Alert Manager Server: AVG~~\r\n"},
+         "~np~Windows Audio~/np~\r\n"
+         "~~#FF0000:~np~TrueVector Internet Monitor~/np~: ZoneAlarm~~\r\n"
+         "~~#FF0000:~np~Norton AntiVirus Server~/np~: Avira~~\r\n"
+         "~~#FF0000:~np~avgio~/np~: Avira~~\r\n"
+         "~~#FF0000:~np~Avira scheduler~/np~: Avira~~\r\n"
+         "~~#FF0000:~np~AVG7 Alert Manager Server~/np~: AVG~~\r\n"},
         {"plain",
          "Windows Audio\n"
          "TrueVector Internet Monitor: ZoneAlarm\n"
@@ -137,6 +137,47 @@ TEST_F(EmulatedCli, MarkupFormatsWriteTheClipboardBytes)
         EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(c.format)), c.rest);
         EXPECT_NE(run.err.find("Number of processes: n.a.\n"), std::string::npos) << run.err;
     }
+}
+
+// A replayed report is text from outside: the mark-up its names hold is shown in a
+// post, not obeyed, and the program's own words and colours around it still work.
+TEST_F(EmulatedCli, MarkupInReplayedNamesIsShownNotObeyed)
+{
+    std::ofstream(m_dir.Path() / "processes.txt", std::ios::binary)
+        << "[url=http://x.example]avguard[/url]~/NP~.exe (~~#FF0000:Co~~ / __b__)\r\n"
+           "-- <b>[color=red]svc\r\n";
+    std::ofstream(m_dir.Path() / "services.txt", std::ios::binary) << "";
+    const std::pair<const char*, std::string> cases[] = {
+        {"bbcode",
+         "[[b][/b]url=http://x.example]avguard[[b][/b]/url]~/NP~.exe (~~#FF0000:Co~~ / __b__) \r\n"
+         "-- <b>[[b][/b]color=red]svc\r\n"},
+        {"tikiwiki",
+         "~np~[url=http://x.example]avguard[/url]~~/np~~np~/NP~.exe~/np~ (~np~~~#FF0000:Co~~~/np~ / ~np~__b__~/np~) "
+         "\r\n"
+         "-- ~np~<b>[color=red]svc~/np~\r\n"},
+        {"html",
+         "[url=http://x.example]avguard[/url]~/NP~.exe (~~#FF0000:Co~~ / __b__) <p>\r\n"
+         "-- &lt;b&gt;[color=red]svc<p>\r\n"},
+    };
+    for (const auto& [format, rest] : cases) {
+        SCOPED_TRACE(format);
+        const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "services", "--format", format});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines(format)), rest);
+    }
+}
+
+// A saved report that is not text (UTF-16 without its mark) gets one warning on
+// standard error, and the listing goes on with what the file gave.
+TEST_F(EmulatedCli, FileOfNulsGetsOneWarningAndIsStillListed)
+{
+    std::ofstream(m_dir.Path() / "processes.txt", std::ios::binary) << std::string("a\0v\0\r\0\n\0", 8);
+    std::ofstream(m_dir.Path() / "services.txt", std::ios::binary) << "Windows Audio\n";
+    const CliRun run = RunCli(m_dir.Path(), {"--emulation", "--mode", "processes", "--format", "plain"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kestrove-cli: processes.txt is not text (it holds NUL bytes): read as 8-bit text\n"
+                       "Number of processes: 2 of 2 shown\n");
+    EXPECT_EQ(WithoutFirewallLine(run.out, FirewallLines("plain")), "a?v???\n?\n");
 }
 
 // The saved report replayed in every mode and format: everything but the firewall line,

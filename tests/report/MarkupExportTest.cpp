@@ -7,8 +7,14 @@
 
 #include "platform/System.h"
 #include "text/CodePage.h"
+#include "report/ActivityTable.h"
+#include "report/MarkedReportView.h"
 #include "report/MemoryClipboard.h"
 #include "report/MemoryReportView.h"
+#include "report/ReportBuilder.h"
+#include "sources/plain/PlainSource.h"
+#include "tests/report/ReportTestSupport.h"
+#include "tests/report/TestListing.h"
 
 namespace {
 
@@ -189,6 +195,130 @@ TEST_F(MarkupExport, UnknownFormatPlacesNothing)
     EXPECT_FALSE(CopyAllToClipboard(view, static_cast<MarkupFormat>(7), clipboard));
     EXPECT_EQ(clipboard.PlaceCount(), 0);
     EXPECT_EQ(RenderMarkup(view, static_cast<MarkupFormat>(-1)), L"");
+}
+
+// Text from outside holds mark-up of every form; the program's words around it do
+// not. Only the outside stretches are kept from working: HTML escapes every line, as
+// before; BBCode breaks each "[" of them; TikiWiki puts them between its no-parse
+// markers, whose closing marker inside them is split so that it closes nothing.
+TEST_F(MarkupExport, OutsideTextAddsNoMarkupAndTheProgramsWordsStay)
+{
+    struct Case {
+        const char* what;
+        std::wstring own;  // written before the outside text
+        std::wstring outside;
+        ReportColor colour;
+        std::wstring bbcode;
+        std::wstring tikiwiki;
+    };
+    const Case cases[] = {
+        {"BBCode tags", L"-- ", L"[url=http://x.example]Click[/url]", C::Red,
+         L"[color=#FF0000]-- [[b][/b]url=http://x.example]Click[[b][/b]/url][/color]",
+         L"~~#FF0000:-- ~np~[url=http://x.example]Click[/url]~/np~~~"},
+        {"TikiWiki colour and links", L"", L"~~#FF0000:x~~ __b__ ((Page)) [http://y]", C::Black,
+         L"~~#FF0000:x~~ __b__ ((Page)) [[b][/b]http://y]",
+         L"~np~~~#FF0000:x~~ __b__ ((Page)) [http://y]~/np~"},
+        {"a closing no-parse marker in either case", L"", L"a~/np~__b__~/NP~c", C::Blue,
+         L"[color=#0000FF]a~/np~__b__~/NP~c[/color]",
+         L"~~#0000FF:~np~a~~/np~~np~/np~__b__~~/np~~np~/NP~c~/np~~~"},
+        {"a text that ends in the start of the closing marker", L"", L"a~/Np", C::Blue,
+         L"[color=#0000FF]a~/Np[/color]", L"~~#0000FF:~np~a~~/np~~np~/Np~/np~~~"},
+        {"a bracket that ends the text, before the colour's close", L"x ", L"[", C::Green,
+         L"[color=#00C000]x [[b][/b][/color]", L"~~#00C000:x ~np~[~/np~~~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring line = c.own + c.outside + L" [not verified: x]";
+        const std::vector<OutsideSpan> outside = {{c.own.size(), c.outside.size()}};
+        std::wstring bbcode;
+        std::wstring tikiwiki;
+        std::wstring html;
+        std::wstring unmarked;
+        AppendMarkupLine(bbcode, MarkupFormat::BBCode, line, c.colour, outside);
+        AppendMarkupLine(tikiwiki, MarkupFormat::TikiWiki, line, c.colour, outside);
+        AppendMarkupLine(html, MarkupFormat::Html, line, c.colour, outside);
+        AppendMarkupLine(unmarked, MarkupFormat::Html, line, c.colour);
+        // The program's own bracket after the outside text is written as it stands.
+        const std::wstring closeColour = c.colour == C::Black ? L"" : L"[/color]";
+        std::wstring expected = c.bbcode;
+        expected.insert(expected.size() - closeColour.size(), L" [not verified: x]");
+        EXPECT_EQ(bbcode, expected + L"\r\n");
+        const std::wstring closeTiki = c.colour == C::Black ? L"" : L"~~";
+        expected = c.tikiwiki;
+        expected.insert(expected.size() - closeTiki.size(), L" [not verified: x]");
+        EXPECT_EQ(tikiwiki, expected + L"\r\n");
+        EXPECT_EQ(html, unmarked);
+    }
+}
+
+// The whole way from a listing to the clipboard: the report written into the window's
+// view, the export reading it back. Names, paths, descriptions and service names from
+// the machine are outside text; the labels and notes are the program's.
+class OutsideTextExport : public MarkupExport {
+protected:
+    OutsideTextExport()
+    {
+        Snapshot& facts = m_source.Facts();
+        facts.firewall = FirewallVerdict{FirewallState::On, L"Windows Firewall", L"Windows Firewall", {}, {}, 0};
+        ProcessFacts evil;
+        evil.id = 7;
+        evil.name = L"C:\\[b]x\\~~#FF0000:avguard~~.exe";
+        evil.company = L"[url=http://x.example]Avira[/url]";
+        evil.description = L"__bold__ ((Page))";
+        evil.modules = {{L"C:\\[img]m.dll", L"[u]Co", L"~/np~d"}};
+        facts.processes = std::vector<ProcessFacts>{evil};
+        facts.services = ServiceList{{L"[color=red]svc~~", 7}};
+        facts.registeredProducts =
+            std::vector<RegisteredProduct>{{ProductKind::Antivirus, L"[url=http://x.example]AV[/url]", true, true, {}, {}}};
+        m_source.SetAuthenticity(evil.name, {AuthenticityState::Unverified, AuthenticitySource::None, {},
+                                             L"differs from package [b]p"});
+    }
+
+    std::string ExportListing(std::int32_t mode, MarkupFormat format)
+    {
+        CMemoryReportView memory;
+        CMarkedReportView view(memory);
+        ActivityTable activity;
+        std::ostringstream messages;
+        ListOptions options = ReportOptions(mode);
+        options.checkFiles = CheckFiles::Recognised;
+        ListProcesses(options, L"alice", m_source, BuiltInTables(), activity, view, messages);
+        CMemoryClipboard clipboard;
+        EXPECT_TRUE(CopyAllToClipboard(view, format, clipboard, *m_codePage));
+        return clipboard.Text().value_or("<nothing placed>");
+    }
+
+    CPlainSource m_source;
+};
+
+TEST_F(OutsideTextExport, ProcessModuleServiceAndSummaryLinesKeepTheirMarkupOut)
+{
+    // The note's own bracket stays; the reason in it may name a package, and is marked.
+    EXPECT_EQ(ExportListing(ListMode::ProcessesServices, MarkupFormat::BBCode),
+              "[color=#FF0000]Windows Firewall is on[/color]\r\n"
+              "[color=#0000FF]C:\\[[b][/b]b]x\\~~#FF0000:avguard~~.exe ([[b][/b]url=http://x.example]Avira"
+              "[[b][/b]/url] / __bold__ ((Page)))  [not verified: differs from package [[b][/b]b]p][/color]\r\n"
+              "[color=#0000FF]-- [[b][/b]color=red]svc~~[/color]\r\n");
+    EXPECT_EQ(ExportListing(ListMode::ProcessesServices, MarkupFormat::TikiWiki),
+              "~~#FF0000:Windows Firewall is on~~\r\n"
+              "~~#0000FF:~np~C:\\[b]x\\~~#FF0000:avguard~~.exe~/np~ (~np~[url=http://x.example]Avira[/url]~/np~ / "
+              "~np~__bold__ ((Page))~/np~)  [not verified: ~np~differs from package [b]p~/np~]~~\r\n"
+              "~~#0000FF:-- ~np~[color=red]svc~~~/np~~~\r\n");
+    EXPECT_EQ(ExportListing(ListMode::ProcessesModules, MarkupFormat::TikiWiki),
+              "~~#FF0000:Windows Firewall is on~~\r\n"
+              "~~#0000FF:~np~C:\\[b]x\\~~#FF0000:avguard~~.exe~/np~ (~np~[url=http://x.example]Avira[/url]~/np~ / "
+              "~np~__bold__ ((Page))~/np~)  [not verified: ~np~differs from package [b]p~/np~]~~\r\n"
+              "~~#0000FF:-- ~np~C:\\[img]m.dll~/np~ (~np~[u]Co~/np~ / ~np~~~/np~~np~/np~d~/np~)~~\r\n");
+    EXPECT_EQ(ExportListing(ListMode::Simple, MarkupFormat::BBCode),
+              "[color=#FF0000]Windows Firewall is on[/color]\r\n"
+              "[color=#FF9900]Registered antivirus: [[b][/b]url=http://x.example]AV[[b][/b]/url] (on, up to date)"
+              "[/color]\r\n"
+              "1 processes from Avira detected\r\n"
+              "[color=#FF9900]Not verified: C:\\[[b][/b]b]x\\~~#FF0000:avguard~~.exe (Avira): differs from package "
+              "[[b][/b]b]p[/color]\r\n");
+    EXPECT_EQ(ExportListing(ListMode::ServicesOnly, MarkupFormat::BBCode),
+              "[color=#FF0000]Windows Firewall is on[/color]\r\n"
+              "[[b][/b]color=red]svc~~\r\n");
 }
 
 }  // namespace

@@ -144,6 +144,24 @@ TEST_F(EmulatedReport, ControlCharactersInReplayedNamesStayInsideTheirLine)
                                    }));
 }
 
+// A window has no standard error: a saved report that is not text (UTF-16 without its
+// mark) is told in the report's first line, and the listing goes on with what it gave.
+TEST_F(EmulatedReport, FileOfNulsIsToldInTheFirstLineAndListed)
+{
+    {
+        std::ofstream processes("processes.txt", std::ios::binary);
+        processes << std::string("a\0v\0.\0e\0x\0e\0\r\0\n\0", 16);
+    }
+    EXPECT_EQ(List(ReportOptions(ListMode::ProcessesOnly)), L"2 of 2 shown");
+    EXPECT_EQ(ReportLines(m_view),
+              (std::vector<std::string>{
+                  "Orange|processes.txt is not text (it holds NUL bytes): read as 8-bit text",
+                  "Red|Windows Firewall is on",
+                  "Black|a?v?.?e?x?e???",
+                  "Black|?",
+              }));
+}
+
 TEST_F(EmulatedReport, MissingProcessesFileListsNothing)
 {
     fs::remove("processes.txt");

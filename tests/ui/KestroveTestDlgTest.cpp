@@ -52,16 +52,25 @@ public:
         view.ClearReport();
         view.AppendReportText(L"Windows Firewall is on\r\n", ReportColor::Red);
         view.AppendReportText(L"No known processes detected\r\n", ReportColor::Black);
+        if (!m_outside.empty()) {
+            // As the report writes a process line: a name from outside between own words.
+            const std::wstring line = L"-- " + m_outside + L" -> [x]\r\n";
+            const OutsideSpan name[] = {{3, m_outside.size()}};
+            view.AppendMarkedText(line, ReportColor::Orange, name);
+        }
         return std::to_wstring(m_calls.size()) + L" of 9 shown";
     }
 
     const std::vector<Call>& Calls() const { return m_calls; }
+    // A name from outside that each listing shows on a line of its own; none when empty.
+    void SetOutsideName(std::wstring name) { m_outside = std::move(name); }
 
 private:
     CFakeDialogControls& m_controls;
     CWindowsSource m_windows;
     SnapshotSource& m_source;
     std::vector<Call> m_calls;
+    std::wstring m_outside;
 };
 
 // A dialog over fake controls, a memory view and clipboard, on the fake system.
@@ -383,6 +392,26 @@ TEST(KestroveTestDlg, CopyAllReadsTheMarkupChoiceFromTheControlsFirst)
         EXPECT_EQ(f.clipboard.Text(), c.bytes) << c.button;
         EXPECT_EQ(f.clipboard.PlaceCount(), 1) << c.button;
     }
+}
+
+// The window's view keeps only text and colours: the dialog must keep where the
+// listing put text from outside, so that the export neither obeys it nor treats the
+// program's own words as outside, also after the next listing.
+TEST(KestroveTestDlg, CopyAllKeepsTheMarkupOfNamesFromOutsideOut)
+{
+    DialogFixture f;
+    f.lister.SetOutsideName(L"[url=http://x.example]a[/url]");
+    f.dlg.OnInitDialog();
+    f.dlg.OnCommand(I::ListProcesses);
+    f.controls.SetCheck(I::BBCode, 1);
+    ASSERT_TRUE(f.dlg.OnCommand(I::CopyAll));
+    EXPECT_EQ(f.clipboard.Text(), "[color=#FF0000]Windows Firewall is on[/color]\r\nNo known processes detected\r\n"
+                                  "[color=#FF9900]-- [[b][/b]url=http://x.example]a[[b][/b]/url] -> [x][/color]\r\n");
+    f.controls.SetCheck(I::BBCode, 0);
+    f.controls.SetCheck(I::TikiWiki, 1);
+    ASSERT_TRUE(f.dlg.OnCommand(I::CopyAll));
+    EXPECT_EQ(f.clipboard.Text(), "~~#FF0000:Windows Firewall is on~~\r\nNo known processes detected\r\n"
+                                  "~~#FF9900:-- ~np~[url=http://x.example]a[/url]~/np~ -> [x]~~\r\n");
 }
 
 TEST(KestroveTestDlg, CommandsWithoutControlsRunTheOptionRules)

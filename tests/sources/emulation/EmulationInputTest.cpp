@@ -364,6 +364,58 @@ TEST(EmulationCodePageTest, ServiceNamesAreWidenedInTheGivenCodePage)
     }
 }
 
+// --- what the text's first bytes declare ---
+
+// The bytes of a literal, NULs and all, without its terminating NUL.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
+// The readers are given ISO 8859-1, so that a byte order mark read as text, or UTF-8
+// read in the code page, shows as the wrong characters.
+TEST(EmulationEncodingTest, ByteOrderMarksChooseHowTheTextIsRead)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"UTF-8 mark dropped, the rest UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\nx", {L"caf\u00E9", L"x"}},
+        {"UTF-16 LE with a pair", Bytes("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0\x3D\xD8\x00\xDE"),
+         {L"caf\u00E9", L"\U0001F600"}},
+        {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\n\0b"), {L"a", L"b"}},
+        {"UTF-16: a lone surrogate and half a unit", Bytes("\xFF\xFE\x00\xD8" "a\0" "b"),
+         {L"\uFFFDa\uFFFD"}},
+        {"a mark after the start is text", "a\n\xEF\xBB\xBF", {L"a", L"\u00EF\u00BB\u00BF"}},
+        {"no mark: 8-bit in the code page", "\xEF\xBB" "caf\xE9", {L"\u00EF\u00BB" L"caf\u00E9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceList services;
+        ReadServicesText(c.bytes, services, sys::Latin1CodePage());
+        std::vector<std::wstring> names;
+        for (const ServiceEntry& entry : services) {
+            names.push_back(entry.name);
+        }
+        EXPECT_EQ(names, c.names);
+        // Service lines of processes.txt are read the same way.
+        std::string processes = c.bytes.substr(0, 2) == "\xFE\xFF" ? Bytes("\xFE\xFF\0p\0\n\0-\0-\0 ")
+                                : c.bytes.substr(0, 2) == "\xFF\xFE" ? Bytes("\xFF\xFEp\0\n\0-\0-\0 \0")
+                                                                       : std::string();
+        if (!processes.empty()) {
+            processes += c.bytes.substr(2);
+            ServiceList assigned = services;
+            EmulatedProcessList list;
+            ReadProcessesText(processes, list, assigned, sys::Latin1CodePage());
+            ASSERT_FALSE(assigned.empty());
+            EXPECT_EQ(assigned.front().processId, 1u);
+        }
+    }
+}
+
 // --- the files in a directory ---
 
 class EmulationFilesTest : public testing::Test {
@@ -477,6 +529,69 @@ TEST_F(EmulationFilesTest, LineEndAcrossReadsIsFound)
         EXPECT_EQ(m_processes[1].name, std::string(crAt - 6, 'x'));
         EXPECT_EQ(m_processes[2].name, "last");
         EXPECT_EQ(Flatten(services), (Services{{L"Svc", 2}}));
+    }
+}
+
+// A UTF-16 file longer than one read, with a surrogate pair across the reads' border
+// (the high half in the last two bytes of the first read).
+TEST_F(EmulationFilesTest, Utf16FileIsDecodedAcrossReads)
+{
+    std::string bytes("\xFF\xFE", 2);
+    const auto unit = [&bytes](char16_t u) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    };
+    while (bytes.size() < 64 * 1024 - 2) {
+        unit(bytes.size() % 200 == 0 ? u'\n' : u'x');
+    }
+    unit(0xD83D);
+    unit(0xDE00);
+    unit(u'!');
+    Write("services.txt", bytes);
+    ServiceList services;
+    bool notText = true;
+    ReadServicesFile(Path("."), services, sys::Latin1CodePage(), &notText);
+    EXPECT_FALSE(notText);
+    ASSERT_FALSE(services.empty());
+    const std::wstring& last = services.back().name;
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last.substr(last.size() - std::wstring(L"\U0001F600!").size()), L"\U0001F600!");
+    for (const ServiceEntry& entry : services) {
+        EXPECT_EQ(entry.name.find_first_not_of(L"x\U0001F600!"), std::wstring::npos);
+    }
+}
+
+// A file of NULs throughout (UTF-16 without its mark, a binary) is told apart, and
+// still read; a stray NUL in a text, or a marked UTF-16 file, is not.
+TEST_F(EmulationFilesTest, FileWithNulsThroughoutIsToldNotText)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool notText;
+    };
+    const Case cases[] = {
+        {"UTF-16 without its mark", Bytes("a\0v\0g\0.\0e\0x\0e\0\r\0\n\0"), true},
+        {"zeros", std::string(64, '\0'), true},
+        {"a stray NUL", Bytes("avguard.exe\nav\0g.exe\nthird.exe\n"), false},
+        {"UTF-16 with its mark", Bytes("\xFF\xFE" "a\0\n\0"), false},
+        {"plain text", "avguard.exe\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("processes.txt", c.bytes);
+        Write("services.txt", c.bytes);
+        ServiceList services;
+        bool servicesNotText = !c.notText;
+        ReadServicesFile(Path("."), services, sys::Latin1CodePage(), &servicesNotText);
+        EXPECT_EQ(servicesNotText, c.notText);
+        bool processesNotText = !c.notText;
+        std::size_t count = 0;
+        EXPECT_TRUE(ReadProcessesFile(
+            Path("."), [&count](const EmulatedProcess&, const sys::CodePage&) { ++count; }, services,
+            sys::Latin1CodePage(), &processesNotText));
+        EXPECT_EQ(processesNotText, c.notText);
+        EXPECT_GT(count, 0u);  // the listing goes on
     }
 }
 

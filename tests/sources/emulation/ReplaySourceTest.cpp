@@ -138,6 +138,30 @@ TEST_F(ReplaySource, TextsAreWidenedFromTheCodePageAndNamesCutTo255Utf16Units)
     EXPECT_EQ(latin1.processes->at(0).name, L"caf\u00e9.exe");
 }
 
+// The mark of a file chooses its code page over the one given, for the process texts
+// as for the services; a file of NULs is still replayed, with one warning for it.
+TEST_F(ReplaySource, MarkedFilesAreReadInTheirOwnEncodingAndNulFilesWarned)
+{
+    Write("processes.txt", "\xEF\xBB\xBF" "caf\xC3\xA9.exe (Soci\xC3\xA9t\xC3\xA9 / D)\n");
+    Write("services.txt", std::string("\xFE\xFF\0S\0\xE9", 6));
+    CollectRequest request;
+    request.services = true;
+    Snapshot snapshot = Collect(request, sys::Latin1CodePage());
+    ASSERT_EQ(snapshot.processes->size(), 1u);
+    EXPECT_EQ(snapshot.processes->at(0).name, L"caf\u00e9.exe");
+    EXPECT_EQ(snapshot.processes->at(0).company, L"Soci\u00e9t\u00e9");
+    ASSERT_EQ(snapshot.services->size(), 1u);
+    EXPECT_EQ(snapshot.services->at(0).name, L"S\u00e9");
+    EXPECT_TRUE(snapshot.inputWarnings.empty());
+
+    Write("services.txt", std::string("S\0v\0c\0\n\0", 8));
+    snapshot = Collect(request, sys::Latin1CodePage());
+    EXPECT_EQ(snapshot.inputWarnings,
+              std::vector<std::wstring>{L"services.txt is not text (it holds NUL bytes): read as 8-bit text"});
+    ASSERT_EQ(snapshot.services->size(), 2u);
+    EXPECT_EQ(snapshot.services->at(0).name, std::wstring(L"S\0v\0c\0", 6));
+}
+
 TEST_F(ReplaySource, ServicesComeFromBothFilesOnlyWhenAskedFor)
 {
     Write("services.txt", "Alpha\nBeta\n");

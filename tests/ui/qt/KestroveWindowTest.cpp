@@ -29,6 +29,7 @@
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
 #include "report/ActivityTable.h"
+#include "report/MarkedReportView.h"
 #include "report/MarkupExport.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
@@ -118,7 +119,7 @@ protected:
     }
 
     // The same listing into a memory view, as the window's view must show it.
-    std::wstring ListIntoMemory(const ListOptions& options, CMemoryReportView& view)
+    std::wstring ListIntoMemory(const ListOptions& options, ReportView& view)
     {
         ActivityTable activity;
         std::ostringstream messages;
@@ -300,7 +301,9 @@ TEST_F(KestroveWindowTest, CopiesTheReportInEachFormAsBytes)
     CKestroveWindow window(m_lister);
     ChooseMode(window, 2);
     Button(window, I::ListProcesses)->click();
-    CMemoryReportView expected;
+    // Marked as the window marks it, so that the export keeps the names' mark-up out.
+    CMemoryReportView expectedText;
+    CMarkedReportView expected(expectedText);
     ListIntoMemory(m_lister.lastOptions, expected);
 
     struct Case {
@@ -320,7 +323,7 @@ TEST_F(KestroveWindowTest, CopiesTheReportInEachFormAsBytes)
         Button(window, I::CopyAll)->click();
         const std::string bytes = ClipboardBytes();
         const std::string want = c.format == MarkupFormat::Plain
-                                     ? QString::fromStdWString(expected.Text()).toUtf8().toStdString()
+                                     ? QString::fromStdWString(expectedText.Text()).toUtf8().toStdString()
                                      : RenderMarkupBytes(expected, c.format);
         EXPECT_EQ(bytes, want) << c.button;
         EXPECT_EQ(bytes.substr(0, c.firstLine.size()), c.firstLine) << c.button;
@@ -328,7 +331,7 @@ TEST_F(KestroveWindowTest, CopiesTheReportInEachFormAsBytes)
         EXPECT_EQ(window.Logic().m_markupFormat, static_cast<int>(c.format));
     }
     // Plain keeps the report's empty lines and its line breaks as they are.
-    EXPECT_NE(QString::fromStdWString(expected.Text()).toUtf8().indexOf("\r\n"), -1);
+    EXPECT_NE(QString::fromStdWString(expectedText.Text()).toUtf8().indexOf("\r\n"), -1);
 }
 
 TEST_F(KestroveWindowTest, ResizeMovesTheColumnsAndStretchesTheReport)
