@@ -2,8 +2,8 @@
 #include "compare/ComparisonLines.h"
 
 #include "report/MachineNames.h"
+#include "report/MarkedText.h"
 #include "report/ReportLineWriter.h"
-#include "text/ShownText.h"
 #include "text/Utf8.h"
 
 namespace {
@@ -15,29 +15,31 @@ public:
     // Starts a line with words of the program's own.
     CLines& Begin(std::wstring_view words)
     {
-        m_line.assign(words);
+        m_line.Clear();
+        m_line.Own(words);
         return *this;
     }
     CLines& Words(std::wstring_view words)
     {
-        m_line.append(words);
+        m_line.Own(words);
         return *this;
     }
-    // Text from a listing, its control characters shown as "?".
+    // Text from a listing: its control characters shown as "?", and marked as from
+    // outside, so that the mark-up forms never obey it.
     CLines& Shown(std::wstring_view text)
     {
-        sys::AppendShown(m_line, text);
+        m_line.Outside(text);
         return *this;
     }
     void End(ReportColor colour)
     {
-        m_line += L"\r\n";
-        m_writer.AppendReportText(m_line, colour);
+        m_line.EndLine();
+        m_writer.AppendMarkedText(m_line.Text(), colour, m_line.Spans());
     }
 
 private:
     ReportWriter& m_writer;
-    std::wstring m_line;
+    CMarkedText m_line{true};
 };
 
 std::wstring Wide(const char* ascii)
@@ -254,7 +256,7 @@ std::vector<std::pair<std::wstring, ReportColor>> ComparisonLines(const Comparis
 {
     std::vector<std::pair<std::wstring, ReportColor>> out;
     CReportLineWriter writer(
-        [&out](std::wstring_view text, ReportColor colour) { out.emplace_back(std::wstring(text), colour); });
+        [&out](std::wstring_view text, ReportColor colour, OutsideSpans) { out.emplace_back(std::wstring(text), colour); });
     WriteComparison(comparison, writer);
     writer.Finish();
     return out;

@@ -65,6 +65,25 @@ TEST_F(CompareCli, NothingChangedExitsWithZero)
         << run.out;
 }
 
+// A saved listing is outside input: a process named with mark-up must not write into
+// the forum post the comparison is pasted into.
+TEST_F(CompareCli, MarkupInAListingsNamesIsShownNotObeyed)
+{
+    Json after = Json::parse(ReadFile(m_dir.Path() / "simple-after.json"));
+    after["processes"][3]["name"] = "C:\\Program Files\\Malwarebytes\\[url=http://x.test]MBAMService.exe";
+    Write("marked.json", after.dump());
+
+    const CliRun bbcode = Run({"--compare", "simple-before.json", "marked.json", "--format", "bbcode"});
+    EXPECT_EQ(bbcode.status, 1);
+    EXPECT_EQ(bbcode.out.find("[url="), std::string::npos) << bbcode.out;
+    EXPECT_NE(bbcode.out.find("url=http://x.test]MBAMService.exe"), std::string::npos) << bbcode.out;
+
+    const CliRun tiki = Run({"--compare", "simple-before.json", "marked.json", "--format", "tikiwiki"});
+    EXPECT_NE(tiki.out.find("~np~C:\\Program Files\\Malwarebytes\\[url=http://x.test]MBAMService.exe~/np~"),
+              std::string::npos)
+        << tiki.out;
+}
+
 TEST_F(CompareCli, AFileItCannotReadExitsWithTwoNamingTheFile)
 {
     Write("damaged.json", ReadFile(m_dir.Path() / "simple-before.json").substr(0, 100));
