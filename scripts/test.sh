@@ -39,6 +39,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_SANITI
   -DKESTROVE_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan-third-party.supp" \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 # Release at -O2: GCC 12 warns falsely about string concatenation at -O3.
