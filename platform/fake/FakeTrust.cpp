@@ -34,7 +34,7 @@ std::vector<BYTE> CFakeTrust::HashOf(const std::wstring& path, bool sha256) cons
         }
     }
     std::vector<BYTE> made(sha256 ? 32 : 20);
-    std::size_t seed = std::hash<std::wstring>{}(path) ^ (sha256 ? 0x5A5A5A5Au : 0x3C3C3C3Cu);
+    std::uint64_t seed = std::hash<std::wstring>{}(path) ^ (sha256 ? 0x5A5A5A5Au : 0x3C3C3C3Cu);
     for (BYTE& byte : made) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         byte = static_cast<BYTE>(seed >> 56);

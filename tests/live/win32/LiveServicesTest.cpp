@@ -74,15 +74,17 @@ TEST(LiveServices, WinesOwnServicesCarryTheManagersStateAndStartType)
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     ASSERT_NE(manager, nullptr);
     std::size_t running = 0;
+    std::size_t stopped = 0;
     std::size_t drivers = 0;
     std::size_t startTypesKnown = 0;
     for (const ServiceEntry& entry : list) {
         SCOPED_TRACE(std::string(entry.serviceName.begin(), entry.serviceName.end()));
-        // Stopped ones are left out, and Windows has no failed state.
-        EXPECT_NE(entry.state, ServiceState::Stopped);
+        // Stopped ones are kept too (a product installed but not running is told),
+        // and Windows has no failed state.
         EXPECT_NE(entry.state, ServiceState::Failed);
         EXPECT_NE(entry.state, ServiceState::Unknown);
         running += entry.state == ServiceState::Running ? 1 : 0;
+        stopped += entry.state == ServiceState::Stopped ? 1 : 0;
         drivers += entry.driver ? 1 : 0;
 
         SERVICE_STATUS_PROCESS status{};
@@ -109,6 +111,8 @@ TEST(LiveServices, WinesOwnServicesCarryTheManagersStateAndStartType)
     }
     ::CloseServiceHandle(manager);
     EXPECT_GT(running, 0u);
+    // Both systems install services they do not start (Wine's BITS and font cache).
+    EXPECT_GT(stopped, 0u);
     // Wine runs drivers of its own too (its mount manager, its network proxies).
     EXPECT_GT(drivers, 0u);
     if (UnderWine()) {

@@ -12,6 +12,7 @@
 #include "platform/System.h"
 #include "platform/fake/FakeSystem.h"
 #include "report/ActivityTable.h"
+#include "report/MarkedReportView.h"
 #include "report/MarkupExport.h"
 #include "report/MemoryReportView.h"
 #include "report/ReportBuilder.h"
@@ -125,7 +126,7 @@ protected:
     }
 
     // The same listing into a memory view, as the window's view must show it.
-    static std::wstring ListIntoMemory(const ListOptions& options, CMemoryReportView& view)
+    static std::wstring ListIntoMemory(const ListOptions& options, ReportView& view)
     {
         ActivityTable activity;
         std::ostringstream messages;
@@ -418,7 +419,9 @@ TEST_F(KestroveWindowTest, CopiesExactlyTheMarkupBytesAsTextInEachForm)
     Open(window);
     ChooseMode(window, 2);
     Click(window, I::ListProcesses);
-    CMemoryReportView expected;
+    // Marked as the window marks it, so that the export keeps the names' mark-up out.
+    CMemoryReportView expectedText;
+    CMarkedReportView expected(expectedText);
     ListIntoMemory(m_lister.lastOptions, expected);
 
     struct Case {
@@ -450,7 +453,7 @@ TEST_F(KestroveWindowTest, CopiesExactlyTheMarkupBytesAsTextInEachForm)
     Click(window, I::Plain);
     Click(window, I::CopyAll);
     EXPECT_EQ(window.Logic().m_markupFormat, static_cast<int>(MarkupFormat::Plain));
-    EXPECT_EQ(ClipboardWideText(), expected.Text());
+    EXPECT_EQ(ClipboardWideText(), expectedText.Text());
 }
 
 TEST_F(KestroveWindowTest, ListingFillsTheReportInOneStreamUnderTheWaitCursorWithRedrawOff)
@@ -498,7 +501,8 @@ TEST_F(KestroveWindowTest, CopyAllReadsTheReportFromTheViewNotTheControl)
     Open(window);
     ChooseMode(window, 3);
     Click(window, I::ListProcesses);
-    CMemoryReportView expected;
+    CMemoryReportView expectedText;
+    CMarkedReportView expected(expectedText);
     ListIntoMemory(m_lister.lastOptions, expected);
     EmptyTheClipboard();
     {
