@@ -68,7 +68,7 @@ void ExerciseBlock(std::span<const std::uint8_t> block)
     const auto* begin = reinterpret_cast<const std::uint8_t*>(storage.data());
     for (const std::wstring& path : paths) {
         void* value = nullptr;
-        UINT length = 0;
+        unsigned length = 0;
         if (!sys::QueryVersionData(storage.data(), path, &value, &length)) {
             continue;
         }
