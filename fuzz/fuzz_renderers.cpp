@@ -98,6 +98,10 @@ std::size_t ExpectedLineCount(const Listing& listing)
     }
     if (snapshot.services && !listing.services.empty()) {
         for (std::size_t i = 0; i < snapshot.services->size() && i < listing.services.size(); ++i) {
+            // Stopped and failed services are kept for the trust lines, never listed.
+            if (!IsListedService((*snapshot.services)[i])) {
+                continue;
+            }
             const bool recognised = listing.services[i].has_value();
             count += (recognised && !options.simple) || (!recognised && options.listMode == ListMode::ServicesOnly);
         }
