@@ -15,41 +15,11 @@
 #include <vector>
 
 #include "tests/app/CliRun.h"
+#include "tests/app/linux/SleepingChild.h"
 
 namespace {
 
-// A child that runs under a name of a known antivirus process until it is ended.
-class Child {
-public:
-    explicit Child(const fs::path& executable)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl(executable.c_str(), executable.c_str(), "3600", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const fs::path exe = "/proc/" + std::to_string(m_pid) + "/exe";
-        for (int i = 0; i < 200; ++i) {
-            std::error_code error;
-            if (fs::read_symlink(exe, error) == executable) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Child() { End(); }
-    void End()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using Child = live::CSleepingChild;
 
 // Runs the schema check on the documents of a file (one per line): its status and
 // messages.

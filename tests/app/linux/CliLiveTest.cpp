@@ -16,41 +16,13 @@
 #include <thread>
 
 #include "tests/app/CliRun.h"
+#include "tests/app/linux/SleepingChild.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A child that runs under a name of a known antivirus process until the test ends it.
-class Child {
-public:
-    explicit Child(const fs::path& executable)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl(executable.c_str(), executable.c_str(), "3600", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait until the child runs the copied program, not the test's image.
-        const fs::path exe = "/proc/" + std::to_string(m_pid) + "/exe";
-        for (int i = 0; i < 200; ++i) {
-            std::error_code error;
-            if (fs::read_symlink(exe, error) == executable) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Child()
-    {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
+using Child = live::CSleepingChild;
 
 TEST(CliLive, EveryModeListsThisMachine)
 {
